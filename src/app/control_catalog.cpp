@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: Quelvar
+#include "app/control_catalog.h"
+
+#include <cmath>
+
+QRect DialogUnitsToPixels(int x, int y, int width, int height)
+{
+    auto px = [](int dlu) { return static_cast<int>(std::lround(dlu * 1.5)); };
+    // Convert the edges, not the sizes, so neighbours that touch in dialog units touch in pixels.
+    const int left = px(x), top = px(y);
+    return QRect(left, top, px(x + width) - left, px(y + height) - top);
+}
+
+QSize MainWindowClientSize()
+{
+    return DialogUnitsToPixels(0, 0, kMainWindowWidthDlu, kMainWindowHeightDlu).size();
+}
+
+const std::vector<ControlSpec> &MainWindowControls()
+{
+    using K = ControlKind;
+    static const std::vector<ControlSpec> controls = {
+        {1000, K::Tree, u"", 2, 14, 166, 389, true, Bordered},
+        {1001, K::Tree, u"", 2, 14, 166, 389, false, Bordered},
+        {1028, K::Tab, u"", 2, 1, 166, 402, true, HotTrack},
+        {1003, K::PushButton, u"搜搜淘宝", 603, 2, 25, 30, true, DefaultButton | MultiLine},
+        {-1, K::Static, u"Quelvar导航:", 3, 409, 45, 8, true, NoFlag},
+        {1005, K::Static, u"", 47, 409, 81, 8, true, NoFlag}, // text: the vendor site URL
+        {1006, K::PushButton, u"首页", 472, 406, 21, 14, true, FlatButton},
+        {1007, K::PushButton, u"上一页", 497, 406, 29, 14, true, FlatButton},
+        {1008, K::Combo, u"", 528, 406, 44, 75, true, DropDownList},
+        {1009, K::PushButton, u"下一页", 573, 406, 29, 14, true, FlatButton},
+        {1010, K::PushButton, u"尾页", 607, 406, 21, 14, true, FlatButton},
+        {1012, K::Edit, u"", 200, 2, 73, 14, true, Bordered},
+        {-1, K::Static, u"关键字", 173, 5, 25, 8, true, NoFlag},
+        {-1, K::Static, u"信用", 279, 5, 17, 8, true, NoFlag},
+        {-1, K::Static, u"价格", 454, 5, 17, 8, true, NoFlag},
+        {1016, K::Combo, u"", 553, 2, 48, 30, true, DropDownEdit},
+        {1018, K::Combo, u"", 553, 18, 48, 30, true, DropDownList},
+        {1019, K::CheckBox, u"自动发货", 456, 21, 48, 10, true, NoFlag},
+        {1020, K::CheckBox, u"消保", 276, 21, 32, 10, true, NoFlag},
+        {1021, K::ComboEx, u"", 298, 2, 74, 172, true, DropDownList},
+        {1022, K::ComboEx, u"", 375, 2, 74, 172, true, DropDownList},
+        {1025, K::Edit, u"", 473, 2, 31, 14, true, Bordered},
+        {1026, K::Edit, u"", 518, 2, 30, 14, true, Bordered},
+        {-1, K::Static, u"至", 507, 5, 8, 9, true, NoFlag},
+        {1029, K::CheckBox, u"商城", 242, 21, 32, 10, true, NoFlag},
+        {1030, K::CheckBox, u"抵价券", 173, 21, 40, 10, true, NoFlag},
+        {1031, K::CheckBox, u"货到付款", 406, 21, 48, 10, true, NoFlag},
+        {1032, K::CheckBox, u"如实描述", 356, 21, 48, 10, true, NoFlag},
+        {1033, K::CheckBox, u"7天退换", 310, 21, 44, 10, true, NoFlag},
+        {1034, K::CheckBox, u"VIP", 214, 21, 28, 10, true, NoFlag},
+        {1035, K::CheckBox, u"海外商品", 505, 21, 48, 10, true, NoFlag},
+        {1037, K::Static, u"当前版本 V1.0.2", 281, 410, 132, 8, true, NoFlag},
+        {1038, K::PushButton, u"更新程序", 413, 406, 39, 14, false, FlatButton},
+        {1040, K::Tab, u"", 169, 35, 459, 368, true, FixedWidthTabs},
+        {1004, K::PushButton, u"搜搜拍拍", 603, 2, 25, 30, false, DefaultButton | MultiLine},
+    };
+    return controls;
+}
+
+const ControlSpec *FindControlSpec(int id)
+{
+    for (const ControlSpec &c : MainWindowControls())
+        if (c.id == id)
+            return &c;
+    return nullptr;
+}
+
+const QStringList &LocationEntries()
+{
+    static const QStringList entries = QString::fromUtf16(
+        u"所有地区,江浙沪,珠三角,港澳台,海外,北京,上海,广州,深圳,杭州,温州,宁波,南京,苏州,济南,青岛,大连,无锡,合肥,天津,"
+        u"长沙,武汉,郑州,石家庄,成都,重庆,西安,昆明,南宁,福州,厦门,南昌,东莞,沈阳,长春,哈尔滨,安徽,福建,甘肃,广东,"
+        u"广西,贵州,海南,河北,河南,湖北,湖南,江苏,黑龙江,江西,吉林,辽宁,内蒙古,宁夏,青海,山东,山西,陕西,四川,西藏,"
+        u"新疆,云南,浙江,香港,澳门,台湾").split(u',');
+    return entries;
+}
+
+const QStringList &SortOrderEntries()
+{
+    static const QStringList entries = QString::fromUtf16(u"默认排序,价格低到高,价格高到低,信用高到低,销量高到低").split(u',');
+    return entries;
+}
+
+const std::vector<int> &TaobaoOnlyFilterIds()
+{
+    static const std::vector<int> ids = {1021, 1022, 1019, 1020, 1029, 1030, 1031, 1032, 1033, 1034, 1035};
+    return ids;
+}

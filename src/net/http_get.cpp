@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: Quelvar
+#include "net/http_get.h"
+
+#include <QFileInfo>
+
+#include <curl/curl.h>
+
+#include <atomic>
+
+namespace {
+
+thread_local const std::atomic<bool> *t_abortFlag = nullptr;
+
+constexpr long kConnectTimeoutMs = 10000;
+constexpr int kConnectRetries = 2;
+
+size_t appendBody(char *data, size_t size, size_t count, void *userdata)
+{
+    auto *buffer = static_cast<QByteArray *>(userdata);
+    const size_t n = size * count;
+    buffer->append(data, static_cast<qsizetype>(n));
+    return n;
+}
+
+// Called by libcurl about once a second even on an idle connection: the only way to end a
+// transfer to a server that accepted and went silent.
+int checkAbort(void *, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return TransfersAborted() ? 1 : 0;
+}
+
+bool isConnectFailure(CURLcode code, CURL *curl)
+{
+    if (code == CURLE_COULDNT_CONNECT)
+        return true;
+    if (code == CURLE_OPERATION_TIMEDOUT) {
+        long connected = 0;
+        curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connected);
+        return connected == 0;
+    }
+    return false;
+}
+
+} // namespace
+
+QByteArray ProgramAgentName()
+{
+    static const QByteArray name = [] {
+        const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+        return exe.isEmpty() ? QByteArrayLiteral("quelvar") : QFileInfo(exe).completeBaseName().toUtf8();
+    }();
+    return name;
+}
+
+QByteArray WireUrl(const QString &host, const QString &path)
+{
+    QByteArray url = QByteArrayLiteral("http://") + host.toUtf8();
+    const QByteArray raw = path.toUtf8();
+    url.reserve(url.size() + raw.size() * 3);
+    static const char hex[] = "0123456789ABCDEF";
+    for (const char ch : raw) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b == ' ' || b >= 0x80) {
+            url += '%';
+            url += hex[b >> 4];
+            url += hex[b & 0x0F];
+        } else {
+            url += ch;
+        }
+    }
+    return url;
+}
+
+void SetTransferAbortFlag(const std::atomic<bool> *flag)
+{
+    t_abortFlag = flag;
+}
+
+bool TransfersAborted()
+{
+    return t_abortFlag && t_abortFlag->load(std::memory_order_relaxed);
+}
+
+int HttpGet(const QString &host, const QString &path, QByteArray &buffer)
+{
+    buffer.clear();
+    if (TransfersAborted())
+        return 0;
+    CURL *curl = curl_easy_init();
+    if (!curl)
+        return -1;
+
+    const QByteArray url = WireUrl(host, path);
+    const QByteArray agent = ProgramAgentName();
+    // Only what the HTTP layer adds by itself goes out: Host and the agent, no Accept.
+    curl_slist *headers = curl_slist_append(nullptr, "Accept:");
+
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.constData());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &buffer);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkAbort);
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L * 1024L);
+
+    CURLcode code = CURLE_OK;
+    for (int attempt = 0; attempt <= kConnectRetries; ++attempt) {
+        buffer.clear();
+        code = curl_easy_perform(curl);
+        if (code == CURLE_OK || !isConnectFailure(code, curl) || TransfersAborted())
+            break;
+    }
+
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+
+    if (code != CURLE_OK) {
+        buffer.clear(); // whatever was read before the failure is dropped
+        buffer.squeeze();
+        return 0;
+    }
+    buffer.append('\0');
+    buffer.append('\0');
+    return 1;
+}
