@@ -30,10 +30,14 @@ QString FormatPath(QStringView format, std::initializer_list<PathArg> args)
     return out;
 }
 
+QString TimestampFor(const QTime &time)
+{
+    return QString::number(time.hour()) + QString::number(time.minute()) + QString::number(time.second());
+}
+
 QString MakeTimestamp()
 {
-    const QTime now = QTime::currentTime();
-    return QString::number(now.hour()) + QString::number(now.minute()) + QString::number(now.second());
+    return TimestampFor(QTime::currentTime());
 }
 
 int DecodeUtf8Char(const char *bytes, char16_t *unit)

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <QTime>
 
 #include <initializer_list>
 
@@ -24,6 +25,7 @@ QString FormatPath(QStringView format, std::initializer_list<PathArg> args);
 // Hour, minute and second of the local time as "%d%d%d" (9:05:07 gives "957"). Only makes
 // request addresses differ; nothing parses it.
 QString MakeTimestamp();
+QString TimestampFor(const QTime &time);
 
 // Decodes the UTF-8 sequence at bytes into one 16-bit unit; returns the bytes it spans or -1.
 // Never reads past a zero byte: a sequence cut short by the terminator spans up to it.
