@@ -255,12 +255,17 @@ void CQVRDlg::contextMenuEvent(QContextMenuEvent *event)
     // Only free window background opens the window's menu; controls have their own.
     if (childAt(event->pos()) != nullptr)
         return;
-    QMenu menu(this);
-    menu.addAction(QString::fromUtf16(u"关于(&A)"), this, [this] { OnSysCommand(kAboutBoxCommand); });
-    menu.addSeparator();
-    menu.addAction(QString::fromUtf16(u"最小化(&N)"), this, [this] { OnSysCommand(kMinimizeCommand); });
-    menu.addAction(QString::fromUtf16(u"关闭(&C)\tAlt+F4"), this, [this] { OnSysCommand(kCloseCommand); });
-    menu.exec(event->globalPos());
+    CreateWindowMenu()->exec(event->globalPos());
+}
+
+std::unique_ptr<QMenu> CQVRDlg::CreateWindowMenu()
+{
+    auto menu = std::make_unique<QMenu>(this);
+    menu->addAction(QString::fromUtf16(u"关于(&A)"), this, [this] { OnSysCommand(kAboutBoxCommand); });
+    menu->addSeparator();
+    menu->addAction(QString::fromUtf16(u"最小化(&N)"), this, [this] { OnSysCommand(kMinimizeCommand); });
+    menu->addAction(QString::fromUtf16(u"关闭(&C)\tAlt+F4"), this, [this] { OnSysCommand(kCloseCommand); });
+    return menu;
 }
 
 void CQVRDlg::OnSysCommand(int id)

@@ -13,6 +13,7 @@
 #include <memory>
 
 class QComboBox;
+class QMenu;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -62,6 +63,8 @@ public:
 
     // --- application shell (app/) ---
     void OnSysCommand(int id);
+    // The window's own menu (right-click on free window background).
+    std::unique_ptr<QMenu> CreateWindowMenu();
     void OnDestroy();
     void ShowAboutBox();
 

@@ -1,0 +1,225 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: Quelvar
+#include "app/control_catalog.h"
+#include "app/label_link.h"
+#include "app/qvr_dlg.h"
+#include "browser/browser_setup.h"
+#include "categories/my_tree_ctrl.h"
+#include "loopback_server.h"
+#include "net/server_settings.h"
+#include "net/worker_hub.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+
+namespace {
+QByteArray utf16le(const QString &text)
+{
+    return QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+}
+
+// The vendor server of these tests: answers the version check at once with `version`.
+struct VersionServer
+{
+    explicit VersionServer(const QString &version)
+        : server([version](const LoopbackServer::Request &req) {
+            LoopbackServer::Response r;
+            if (req.target == "/taobao/version.php")
+                r.body = utf16le(QStringLiteral("qvrver=") + version);
+            else
+                r.status = 404;
+            return r;
+        })
+    {
+    }
+    LoopbackServer server;
+};
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initialStateBeforeAnyAnswer();
+    void versionAnswerHandledOnlyAfterInit();
+    void versionOutcome_data();
+    void versionOutcome();
+    void geometry_data();
+    void geometry();
+    void escapeNeverCloses();
+    void windowMenu();
+    void enterPressesVisibleSearchButton();
+};
+
+void TestMainWindow::initialStateBeforeAnyAnswer()
+{
+    VersionServer vs(QStringLiteral("1.0.2"));
+    ServerSettings settings(vs.server.host(), vs.server.host(), vs.server.host());
+    WorkerHub hub;
+    CQVRDlg dlg(settings, hub);
+    QCOMPARE(dlg.windowTitle(), QString::fromUtf16(u"正在检查网络,请稍候..."));
+    QCOMPARE(dlg.control<QLabel>(1037)->text(), QString::fromUtf16(u"当前版本V1.0.2，正在检查更新..."));
+    QCOMPARE(dlg.control<QComboBox>(1016)->currentText(), QString::fromUtf16(u"所有地区"));
+    QCOMPARE(dlg.control<QComboBox>(1016)->count(), 66);
+    QVERIFY(dlg.control<QComboBox>(1016)->isEditable());
+    QCOMPARE(dlg.control<QComboBox>(1018)->currentText(), QString::fromUtf16(u"默认排序"));
+    QVERIFY(!dlg.control<QComboBox>(1018)->isEditable());
+    QCOMPARE(dlg.control<QComboBox>(1021)->count(), 20);
+    QCOMPARE(dlg.control<QComboBox>(1021)->currentIndex(), 0);
+    QCOMPARE(dlg.control<QComboBox>(1022)->currentIndex(), 19);
+    QVERIFY(dlg.control<QComboBox>(1022)->itemText(5).isEmpty());
+    QVERIFY(!dlg.control<QComboBox>(1022)->itemIcon(19).isNull());
+    for (int id : {1025, 1026}) {
+        QVERIFY(dlg.control<QLineEdit>(id)->text().isEmpty());
+        QCOMPARE(dlg.control<QLineEdit>(id)->maxLength(), 9);
+    }
+    for (int id : {1019, 1020, 1029, 1030, 1031, 1032, 1033, 1034, 1035})
+        QVERIFY(!dlg.control<QCheckBox>(id)->isChecked());
+    QCOMPARE(dlg.m_tabMarket->count(), 2);
+    QCOMPARE(dlg.m_tabMarket->tabText(0), QString::fromUtf16(u"淘宝网"));
+    QCOMPARE(dlg.m_tabMarket->tabText(1), QString::fromUtf16(u"拍拍网"));
+    QCOMPARE(dlg.m_tabMarket->currentIndex(), 0);
+    QVERIFY(dlg.m_browsers[0] == nullptr && dlg.m_progress[98] == nullptr);
+    QCOMPARE(dlg.m_imgTree.size(), 83);
+    QCOMPARE(dlg.m_imgCredit.size(), 20);
+    QCOMPARE(dlg.m_imgTabs.size(), 2);
+    QCOMPARE(dlg.m_linkVendor->text(), dlg.m_linkVendor->text().trimmed());
+    QVERIFY(!dlg.m_linkVendor->text().isEmpty());
+    // Fixed size, a minimise box, no maximise box.
+    QCOMPARE(dlg.minimumSize(), dlg.maximumSize());
+    QVERIFY(dlg.windowFlags() & Qt::WindowMinimizeButtonHint);
+    QVERIFY(!(dlg.windowFlags() & Qt::WindowMaximizeButtonHint));
+}
+
+void TestMainWindow::versionAnswerHandledOnlyAfterInit()
+{
+    VersionServer vs(QStringLiteral("1.0.2"));
+    ServerSettings settings(vs.server.host(), vs.server.host(), vs.server.host());
+    WorkerHub hub;
+    CQVRDlg dlg(settings, hub);
+    // The answer is on its way at once; without the window thread's event loop it is not handled.
+    for (int waited = 0; vs.server.requestCount() < 1 && waited < 5000; waited += 5)
+        QTest::qSleep(5);
+    QTest::qSleep(200);
+    QCOMPARE(dlg.control<QLabel>(1037)->text(), QString::fromUtf16(u"当前版本V1.0.2，正在检查更新..."));
+    QTRY_COMPARE(dlg.control<QLabel>(1037)->text(), QString::fromUtf16(u"当前版本V1.0.2,已经是最新版"));
+}
+
+void TestMainWindow::versionOutcome_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<bool>("serverUp");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<bool>("updateShown");
+    QTest::newRow("current") << QStringLiteral("1.0.2") << true << QString::fromUtf16(u"当前版本V1.0.2,已经是最新版") << false;
+    QTest::newRow("newer") << QStringLiteral("1.0.3") << true << QString::fromUtf16(u"发现新版本,建议您更新") << true;
+    QTest::newRow("no server") << QString() << false << QString::fromUtf16(u"抱歉,版本信息读取失败") << false;
+}
+
+void TestMainWindow::versionOutcome()
+{
+    QFETCH(QString, version);
+    QFETCH(bool, serverUp);
+    QFETCH(QString, label);
+    QFETCH(bool, updateShown);
+    VersionServer vs(version);
+    const QString refused = QStringLiteral("127.0.0.1:%1").arg(LoopbackServer::refusedPort());
+    const QString host = serverUp ? vs.server.host() : refused;
+    ServerSettings settings(host, host, host);
+    WorkerHub hub;
+    CQVRDlg dlg(settings, hub);
+    dlg.show();
+    QTRY_COMPARE(dlg.control<QLabel>(1037)->text(), label);
+    QCOMPARE(dlg.control<QPushButton>(1038)->isVisible(), updateShown);
+}
+
+void TestMainWindow::geometry_data()
+{
+    QTest::addColumn<int>("id");
+    for (const ControlSpec &c : MainWindowControls())
+        if (c.id >= 0 && c.kind != ControlKind::Combo && c.kind != ControlKind::ComboEx)
+            QTest::newRow(qPrintable(QString::number(c.id))) << c.id;
+}
+
+void TestMainWindow::geometry()
+{
+    QFETCH(int, id);
+    ServerSettings settings(QStringLiteral("127.0.0.1:1"), QStringLiteral("127.0.0.1:1"), QStringLiteral("127.0.0.1:1"));
+    WorkerHub hub;
+    CQVRDlg dlg(settings, hub);
+    const ControlSpec *c = FindControlSpec(id);
+    QCOMPARE(dlg.control(id)->geometry(), DialogUnitsToPixels(c->x, c->y, c->width, c->height));
+    QCOMPARE(dlg.control(id)->isVisibleTo(&dlg), c->visible);
+}
+
+void TestMainWindow::escapeNeverCloses()
+{
+    ServerSettings settings(QStringLiteral("127.0.0.1:1"), QStringLiteral("127.0.0.1:1"), QStringLiteral("127.0.0.1:1"));
+    WorkerHub hub;
+    CQVRDlg dlg(settings, hub);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    for (int id : {1012, 1016, 1003, 1000, 1040}) {
+        QWidget *w = dlg.control(id);
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_Escape);
+        QVERIFY2(dlg.isVisible(), qPrintable(QString::number(id)));
+    }
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    QVERIFY(dlg.isVisible());
+    QVERIFY(dlg.close()); // the close box still closes
+    QVERIFY(!dlg.isVisible());
+}
+
+void TestMainWindow::windowMenu()
+{
+    ServerSettings settings(QStringLiteral("127.0.0.1:1"), QStringLiteral("127.0.0.1:1"), QStringLiteral("127.0.0.1:1"));
+    WorkerHub hub;
+    CQVRDlg dlg(settings, hub);
+    const auto menu = dlg.CreateWindowMenu();
+    const QList<QAction *> actions = menu->actions();
+    QVERIFY(actions.size() >= 2);
+    QCOMPARE(actions[0]->text(), QString::fromUtf16(u"关于(&A)"));
+    QVERIFY(actions[1]->isSeparator());
+    for (const QAction *a : actions)
+        QVERIFY(!a->text().contains(QString::fromUtf16(u"最大化")));
+}
+
+void TestMainWindow::enterPressesVisibleSearchButton()
+{
+    ServerSettings settings(QStringLiteral("127.0.0.1:1"), QStringLiteral("127.0.0.1:1"), QStringLiteral("127.0.0.1:1"));
+    WorkerHub hub;
+    CQVRDlg dlg(settings, hub);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    int taobao = 0, paipai = 0;
+    connect(dlg.control<QPushButton>(1003), &QPushButton::clicked, this, [&] { ++taobao; });
+    connect(dlg.control<QPushButton>(1004), &QPushButton::clicked, this, [&] { ++paipai; });
+    dlg.control(1012)->setFocus();
+    QTest::keyClick(dlg.control(1012), Qt::Key_Return);
+    QCOMPARE(taobao, 1);
+    QCOMPARE(paipai, 0);
+    dlg.control(1003)->hide();
+    dlg.control(1004)->show();
+    QTest::keyClick(dlg.control(1012), Qt::Key_Return);
+    QCOMPARE(taobao, 1);
+    QCOMPARE(paipai, 1);
+}
+
+int main(int argc, char **argv)
+{
+    PrepareBrowserEngine();
+    QApplication app(argc, argv);
+    TestMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_main_window.moc"
