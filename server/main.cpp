@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: Quelvar
+// quelvar-server: the vendor server, the Paipai search endpoint and the media host of the
+// program, on loopback, over one catalogue file.
+#include "demo_catalogue.h"
+#include "options.h"
+#include "service.h"
+#include "sqlite_catalogue.h"
+
+#include <httplib.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace quelvar::server;
+
+namespace {
+
+bool makeParentDirectories(const std::string &file)
+{
+  for (std::size_t pos = file.find('/', 1); pos != std::string::npos; pos = file.find('/', pos + 1)) {
+    const std::string dir = file.substr(0, pos);
+    if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) return false;
+  }
+  return true;
+}
+
+bool bindServer(httplib::Server &server, const std::string &address, int wanted, int *bound)
+{
+  if (wanted == 0) {
+    *bound = server.bind_to_any_port(address);
+    return *bound > 0;
+  }
+  *bound = wanted;
+  return server.bind_to_port(address, wanted);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+  std::string error;
+  const auto options = parseOptions(std::vector<std::string>(argv + 1, argv + argc), &error);
+  if (!options) {
+    std::fprintf(stderr, "quelvar-server: %s\n%s", error.c_str(), usageText().c_str());
+    return 2;
+  }
+  if (options->help) {
+    std::fputs(usageText().c_str(), stdout);
+    return 0;
+  }
+
+  // Stop on SIGINT/SIGTERM through sigwait below; every thread started later inherits the mask.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+
+  const std::string &path = options->dataFile;
+  if (::access(path.c_str(), F_OK) != 0) {
+    const DemoSize size = options->demoSize.value_or(DemoSize::Full);
+    std::fprintf(stderr, "quelvar-server: making the %s demo catalogue in %s\n", demoSizeName(size), path.c_str());
+    if (!makeParentDirectories(path)) {
+      std::fprintf(stderr, "quelvar-server: cannot create the folder of %s: %s\n", path.c_str(), std::strerror(errno));
+      return 1;
+    }
+    // A concurrent start may have made the file meanwhile; then that one is used.
+    if (!buildDemoCatalogue(path, size, &error) && ::access(path.c_str(), F_OK) != 0) {
+      std::fprintf(stderr, "quelvar-server: %s\n", error.c_str());
+      return 1;
+    }
+  }
+
+  std::unique_ptr<SqliteCatalogue> catalogue;
+  try {
+    catalogue = std::make_unique<SqliteCatalogue>(path);
+    const std::string made = catalogue->meta("demo_size");
+    if (options->demoSize && !made.empty() && made != demoSizeName(*options->demoSize)) {
+      std::fprintf(stderr, "quelvar-server: %s holds the %s demo catalogue, not the %s one; remove it or pick another --data\n",
+                   path.c_str(), made.c_str(), demoSizeName(*options->demoSize));
+      return 2;
+    }
+  } catch (const CatalogueError &e) {
+    std::fprintf(stderr, "quelvar-server: %s\n", e.what());
+    return 1;
+  }
+
+  ServiceSettings settings;
+  settings.versionAnswer = options->versionAnswer;
+  settings.updateFile = options->updateFile;
+  settings.updateSignature = options->updateSignature;
+  settings.publicHost = options->publicHost;
+  settings.listenAddress = options->address;
+  VendorService service(*catalogue, settings);
+
+  struct Port {
+    const char *name;
+    int wanted;
+    httplib::Server server;
+    int bound = 0;
+  };
+  Port ports[4] = {{"primary", options->primaryPort, {}}, {"backup", options->backupPort, {}},
+                   {"paipai", options->paipaiPort, {}}, {"media", options->mediaPort, {}}};
+  for (Port &p : ports) {
+    const int threads = options->threads;
+    p.server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
+    VendorService::installCommon(p.server, p.name);
+  }
+  service.installVendorRoutes(ports[0].server);
+  service.installVendorRoutes(ports[1].server);
+  service.installPaipaiRoutes(ports[2].server);
+  service.installMediaRoutes(ports[3].server);
+
+  for (Port &p : ports) {
+    if (!bindServer(p.server, options->address, p.wanted, &p.bound)) {
+      std::fprintf(stderr, "quelvar-server: cannot listen on %s port %d (%s)\n", options->address.c_str(), p.wanted,
+                   p.name);
+      return 1;
+    }
+  }
+  service.setMediaPort(ports[3].bound);
+
+  std::vector<std::thread> threads;
+  for (Port &p : ports) threads.emplace_back([&p] { p.server.listen_after_bind(); });
+
+  std::printf("quelvar-server listening primary=%d backup=%d paipai=%d media=%d\n", ports[0].bound, ports[1].bound,
+              ports[2].bound, ports[3].bound);
+  std::fflush(stdout);
+
+  int signal = 0;
+  sigwait(&stopSignals, &signal);
+  std::fprintf(stderr, "quelvar-server: stopping (%s)\n", strsignal(signal));
+  for (Port &p : ports) p.server.stop();
+  for (auto &t : threads) t.join();
+  return 0;
+}

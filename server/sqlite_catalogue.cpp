@@ -1,0 +1,302 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: Quelvar
+#include "sqlite_catalogue.h"
+
+#include "catalogue_builder.h"
+#include "sqlite_util.h"
+#include "text.h"
+
+#include <sqlite3.h>
+
+#include <ctime>
+#include <limits>
+#include <unordered_map>
+
+namespace quelvar::server {
+
+struct SqliteCatalogue::Connection {
+  sqlite3 *db = nullptr;
+  // Statements by their SQL text: the listing queries differ only in which filters are present.
+  std::unordered_map<std::string, std::unique_ptr<Statement>> statements;
+
+  Statement &prepare(const std::string &sql)
+  {
+    if (statements.size() > 512 && !statements.count(sql)) statements.clear();  // bounded by the filter mix
+    auto &slot = statements[sql];
+    if (!slot) slot = std::make_unique<Statement>(db, sql);
+    slot->reset();
+    return *slot;
+  }
+
+  ~Connection()
+  {
+    statements.clear();
+    sqlite3_close(db);
+  }
+};
+
+class SqliteCatalogue::Lease {
+public:
+  explicit Lease(SqliteCatalogue &owner) : m_owner(owner)
+  {
+    {
+      std::lock_guard<std::mutex> lock(owner.m_mutex);
+      if (!owner.m_idle.empty()) {
+        m_conn = std::move(owner.m_idle.back());
+        owner.m_idle.pop_back();
+      }
+    }
+    if (!m_conn) m_conn = owner.openConnection();
+  }
+  ~Lease()
+  {
+    std::lock_guard<std::mutex> lock(m_owner.m_mutex);
+    m_owner.m_idle.push_back(std::move(m_conn));
+  }
+  Connection *operator->() { return m_conn.get(); }
+
+private:
+  SqliteCatalogue &m_owner;
+  std::unique_ptr<Connection> m_conn;
+};
+
+namespace {
+
+const char *goodsColumns =
+  "g.id, g.market, g.cid, g.title, g.price, g.freight, g.flags, g.sales, g.commission_rate, g.commission_num,"
+  " g.commission_volume, s.number, s.nick, s.province, s.city, s.credit, s.online";
+
+Goods readGoods(const Statement &st)
+{
+  Goods g;
+  g.id = st.integer(0);
+  g.market = st.integer(1) == 2 ? Marketplace::Paipai : Marketplace::Taobao;
+  g.cid = st.text(2);
+  g.title = st.text(3);
+  g.priceCents = st.integer(4);
+  g.freightCents = st.integer(5);
+  g.flags = static_cast<unsigned>(st.integer(6));
+  g.sales = st.integer(7);
+  g.commissionRatePermille = static_cast<int>(st.integer(8));
+  g.commissionNum = st.integer(9);
+  g.commissionVolumeCents = st.integer(10);
+  g.seller.number = st.integer(11);
+  g.seller.nick = st.text(12);
+  g.seller.province = st.text(13);
+  g.seller.city = st.text(14);
+  g.seller.creditLevel = static_cast<int>(st.integer(15));
+  g.seller.online = st.integer(16) != 0;
+  return g;
+}
+
+const char *orderClause(SortOrder order)
+{
+  switch (order) {
+  case SortOrder::CatalogueOrder: return " ORDER BY g.id";
+  case SortOrder::CommissionVolumeDesc: return " ORDER BY g.commission_volume DESC, g.id";
+  case SortOrder::CommissionRateDesc: return " ORDER BY g.commission_rate DESC, g.id";
+  case SortOrder::CommissionNumDesc: return " ORDER BY g.commission_num DESC, g.id";
+  case SortOrder::PriceAsc: return " ORDER BY g.price, g.id";
+  case SortOrder::PriceDesc: return " ORDER BY g.price DESC, g.id";
+  case SortOrder::CreditDesc: return " ORDER BY s.credit DESC, g.id";
+  case SortOrder::SalesDesc: return " ORDER BY g.sales DESC, g.id";
+  }
+  return " ORDER BY g.id";
+}
+
+// An FTS5 string literal: the keyword is matched as one phrase, never read as query syntax.
+std::string ftsPhrase(const std::string &keyword)
+{
+  std::string out = "\"";
+  for (char c : keyword) {
+    if (c == '"') out.push_back('"');
+    out.push_back(c);
+  }
+  out.push_back('"');
+  return out;
+}
+
+std::string today()
+{
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  char buf[16];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
+  return buf;
+}
+
+} // namespace
+
+SqliteCatalogue::SqliteCatalogue(std::string path) : m_path(std::move(path))
+{
+  const std::string version = meta("schema");
+  if (version != CatalogueSchemaVersion)
+    throw CatalogueError(m_path + " is a catalogue of schema version \"" + version + "\", this server reads " +
+                           CatalogueSchemaVersion, false);
+}
+
+SqliteCatalogue::~SqliteCatalogue() = default;
+
+std::unique_ptr<SqliteCatalogue::Connection> SqliteCatalogue::openConnection()
+{
+  auto conn = std::make_unique<Connection>();
+  // NOMUTEX: a connection is only ever used by the one request that leased it.
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+  if (sqlite3_open_v2(m_path.c_str(), &conn->db, flags, nullptr) != SQLITE_OK) {
+    const std::string msg = conn->db ? sqlite3_errmsg(conn->db) : "out of memory";
+    throw CatalogueError("cannot open " + m_path + ": " + msg, false);
+  }
+  sqlite3_busy_timeout(conn->db, 2000);
+  sqlite3_extended_result_codes(conn->db, 0);
+  execSql(conn->db, "PRAGMA foreign_keys = OFF; PRAGMA temp_store = MEMORY;");
+  return conn;
+}
+
+std::string SqliteCatalogue::meta(const std::string &key)
+{
+  Lease c(*this);
+  try {
+    Statement &st = c->prepare("SELECT value FROM meta WHERE key = ?1");
+    st.bind(1, key);
+    return st.step() ? st.text(0) : std::string();
+  } catch (const CatalogueError &) {
+    throw CatalogueError(m_path + " is not a catalogue file", false);
+  }
+}
+
+std::optional<std::vector<CategoryEntry>> SqliteCatalogue::children(Marketplace market, const std::string &cid)
+{
+  Lease c(*this);
+  const std::int64_t m = static_cast<int>(market);
+  if (cid != "0") {
+    Statement &known = c->prepare("SELECT 1 FROM categories WHERE market = ?1 AND cid = ?2");
+    known.bind(1, m).bind(2, cid);
+    if (!known.step()) return std::nullopt;
+  }
+  Statement &st =
+    c->prepare("SELECT cid, name, is_parent FROM categories WHERE market = ?1 AND parent = ?2 ORDER BY position");
+  st.bind(1, m).bind(2, cid);
+  std::vector<CategoryEntry> out;
+  while (st.step()) out.push_back({st.text(0), st.text(1), st.integer(2) != 0});
+  return out;
+}
+
+GoodsPage SqliteCatalogue::search(const GoodsQuery &q)
+{
+  std::string where = " WHERE g.market = ?";
+  std::vector<SqlValue> args{std::int64_t{static_cast<int>(q.market)}};
+  if (!q.cid.empty() && q.cid != "0") {
+    where += " AND g.cid IN (SELECT descendant FROM category_closure WHERE market = ? AND ancestor = ?)";
+    args.emplace_back(std::int64_t{static_cast<int>(q.market)});
+    args.emplace_back(q.cid);
+  }
+  if (!q.areas.empty()) {
+    std::string list;
+    for (std::size_t i = 0; i < q.areas.size(); ++i) list += i ? ", ?" : "?";
+    where += " AND (s.province IN (" + list + ") OR s.city IN (" + list + "))";
+    for (int pass = 0; pass < 2; ++pass)
+      for (const auto &a : q.areas) args.emplace_back(a);
+  }
+  if (!q.keyword.empty()) {
+    // The trigram index finds substrings of three characters or more; shorter keywords
+    // would silently find nothing there, so they scan the titles instead.
+    if (utf8Length(q.keyword) >= 3) {
+      where += " AND g.id IN (SELECT rowid FROM goods_fts WHERE goods_fts MATCH ?)";
+      args.emplace_back(ftsPhrase(q.keyword));
+    } else {
+      where += " AND instr(g.title, ?) > 0";
+      args.emplace_back(q.keyword);
+    }
+  }
+  if (q.requiredFlags) {
+    where += " AND (g.flags & ?) = ?";
+    args.emplace_back(std::int64_t{q.requiredFlags});
+    args.emplace_back(std::int64_t{q.requiredFlags});
+  }
+  if (q.minPriceCents) { where += " AND g.price >= ?"; args.emplace_back(*q.minPriceCents); }
+  if (q.maxPriceCents) { where += " AND g.price <= ?"; args.emplace_back(*q.maxPriceCents); }
+  if (q.minCredit) { where += " AND s.credit >= ?"; args.emplace_back(std::int64_t{*q.minCredit}); }
+  if (q.maxCredit) { where += " AND s.credit <= ?"; args.emplace_back(std::int64_t{*q.maxCredit}); }
+
+  const std::string from = " FROM goods g JOIN sellers s ON s.number = g.seller";
+  Lease c(*this);
+  GoodsPage page;
+  {
+    Statement &count = c->prepare("SELECT count(*)" + from + where);
+    count.bindAll(args);
+    page.total = count.step() ? count.integer(0) : 0;
+  }
+  const int size = q.pageSize < 1 ? 1 : q.pageSize;
+  const std::int64_t pageNo = q.page < 1 ? 1 : q.page;
+  if (pageNo - 1 >= (page.total + size - 1) / size) return page;  // past the end: the total alone
+
+  Statement &rows = c->prepare(std::string("SELECT ") + goodsColumns + from + where + orderClause(q.sort) +
+                               " LIMIT ? OFFSET ?");
+  args.emplace_back(std::int64_t{size});
+  args.emplace_back((pageNo - 1) * size);
+  rows.bindAll(args);
+  while (rows.step()) page.items.push_back(readGoods(rows));
+  return page;
+}
+
+std::optional<Goods> SqliteCatalogue::goods(std::int64_t id)
+{
+  Lease c(*this);
+  Statement &st = c->prepare(std::string("SELECT ") + goodsColumns +
+                             " FROM goods g JOIN sellers s ON s.number = g.seller WHERE g.id = ?1");
+  st.bind(1, id);
+  if (!st.step()) return std::nullopt;
+  return readGoods(st);
+}
+
+std::optional<Seller> SqliteCatalogue::seller(std::int64_t number)
+{
+  Lease c(*this);
+  Statement &st = c->prepare("SELECT number, nick, province, city, credit, online FROM sellers WHERE number = ?1");
+  st.bind(1, number);
+  if (!st.step()) return std::nullopt;
+  Seller s;
+  s.number = st.integer(0);
+  s.nick = st.text(1);
+  s.province = st.text(2);
+  s.city = st.text(3);
+  s.creditLevel = static_cast<int>(st.integer(4));
+  s.online = st.integer(5) != 0;
+  return s;
+}
+
+std::vector<Goods> SqliteCatalogue::sellerGoods(std::int64_t number, int limit)
+{
+  Lease c(*this);
+  Statement &st = c->prepare(std::string("SELECT ") + goodsColumns +
+                             " FROM goods g JOIN sellers s ON s.number = g.seller WHERE g.seller = ?1"
+                             " ORDER BY g.sales DESC, g.id LIMIT ?2");
+  st.bind(1, number).bind(2, std::int64_t{limit});
+  std::vector<Goods> out;
+  while (st.step()) out.push_back(readGoods(st));
+  return out;
+}
+
+std::int64_t SqliteCatalogue::countView(const std::string &source)
+{
+  Lease c(*this);
+  Statement &st = c->prepare(
+    "INSERT INTO page_views(day, source, count) VALUES(?1, ?2, 1)"
+    " ON CONFLICT(day, source) DO UPDATE SET count = count + 1 RETURNING count");
+  st.bind(1, today()).bind(2, source);
+  const std::int64_t n = st.step() ? st.integer(0) : 0;
+  st.run();
+  return n;
+}
+
+std::vector<ViewCount> SqliteCatalogue::viewCounts()
+{
+  Lease c(*this);
+  Statement &st = c->prepare("SELECT day, source, count FROM page_views ORDER BY day DESC, source");
+  std::vector<ViewCount> out;
+  while (st.step()) out.push_back({st.text(0), st.text(1), st.integer(2)});
+  return out;
+}
+
+} // namespace quelvar::server
