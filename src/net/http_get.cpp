@@ -6,6 +6,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -15,11 +16,29 @@ thread_local const std::atomic<bool> *t_abortFlag = nullptr;
 constexpr long kConnectTimeoutMs = 10000;
 constexpr int kConnectRetries = 2;
 
+// Room reserved up front from the announced length, capped so that a lying server cannot make
+// us claim memory for a body it never sends.
+constexpr curl_off_t kMaxReserve = 256 * 1024 * 1024;
+
+struct Sink
+{
+    CURL *curl;
+    QByteArray *buffer;
+    bool reserved = false;
+};
+
 size_t appendBody(char *data, size_t size, size_t count, void *userdata)
 {
-    auto *buffer = static_cast<QByteArray *>(userdata);
+    auto *sink = static_cast<Sink *>(userdata);
     const size_t n = size * count;
-    buffer->append(data, static_cast<qsizetype>(n));
+    if (!sink->reserved) {
+        sink->reserved = true;
+        curl_off_t length = -1;
+        curl_easy_getinfo(sink->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        if (length > 0)
+            sink->buffer->reserve(static_cast<qsizetype>(std::min(length, kMaxReserve)) + 2);
+    }
+    sink->buffer->append(data, static_cast<qsizetype>(n));
     return n;
 }
 
@@ -106,7 +125,8 @@ int HttpGet(const QString &host, const QString &path, QByteArray &buffer)
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &buffer);
+    Sink sink{curl, &buffer};
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkAbort);
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L * 1024L);
@@ -114,6 +134,7 @@ int HttpGet(const QString &host, const QString &path, QByteArray &buffer)
     CURLcode code = CURLE_OK;
     for (int attempt = 0; attempt <= kConnectRetries; ++attempt) {
         buffer.clear();
+        sink.reserved = false;
         code = curl_easy_perform(curl);
         if (code == CURLE_OK || !isConnectFailure(code, curl) || TransfersAborted())
             break;
