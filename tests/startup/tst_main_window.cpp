@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 QByteArray utf16le(const QString &text)
@@ -57,6 +58,8 @@ private Q_SLOTS:
     void escapeNeverCloses();
     void windowMenu();
     void enterPressesVisibleSearchButton();
+    void silentServerNeverFreezesWindow();
+    void closingWhileWorkersWaitIsClean();
 };
 
 void TestMainWindow::initialStateBeforeAnyAnswer()
@@ -212,6 +215,48 @@ void TestMainWindow::enterPressesVisibleSearchButton()
     QTest::keyClick(dlg.control(1012), Qt::Key_Return);
     QCOMPARE(taobao, 1);
     QCOMPARE(paipai, 1);
+}
+
+void TestMainWindow::silentServerNeverFreezesWindow()
+{
+    LoopbackServer silent([](const LoopbackServer::Request &) {
+        LoopbackServer::Response r;
+        r.mode = LoopbackServer::Response::Mode::SilentAfterAccept;
+        return r;
+    });
+    ServerSettings settings(silent.host(), silent.host(), silent.host());
+    WorkerHub hub;
+    {
+        CQVRDlg dlg(settings, hub);
+        dlg.show();
+        QTRY_COMPARE(silent.requestCount(), 1);
+        int ticks = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, this, [&] { ++ticks; });
+        timer.start(10);
+        QTRY_VERIFY(ticks >= 20); // the window thread keeps running while the worker waits
+        QCOMPARE(dlg.control<QLabel>(1037)->text(), QString::fromUtf16(u"当前版本V1.0.2，正在检查更新..."));
+        QVERIFY(dlg.close());
+    }
+    hub.shutdown(); // ends the waiting transfer; a hang here fails the test by its time limit
+    QCOMPARE(hub.runningWorkers(), 0);
+}
+
+void TestMainWindow::closingWhileWorkersWaitIsClean()
+{
+    // The version answer arrives while the window is being closed, or after it is gone.
+    VersionServer vs(QStringLiteral("1.0.3"));
+    ServerSettings settings(vs.server.host(), vs.server.host(), vs.server.host());
+    for (int round = 0; round < 100; ++round) {
+        WorkerHub hub;
+        auto dlg = std::make_unique<CQVRDlg>(settings, hub);
+        if (round % 2)
+            QCoreApplication::processEvents();
+        dlg.reset();
+        QCoreApplication::processEvents();
+        hub.shutdown();
+        QCOMPARE(hub.runningWorkers(), 0);
+    }
 }
 
 int main(int argc, char **argv)
