@@ -12,4 +12,6 @@ set(QUELVAR_COUNTER_HOME_URL "http://127.0.0.1:8663/counter/" CACHE STRING "Coun
 set(QUELVAR_COUNTER_IMAGE_URL "http://127.0.0.1:8663/counter/stat.gif" CACHE STRING "Counter picture")
 set(QUELVAR_UPDATE_PUBLIC_KEY "" CACHE STRING "Vendor's Ed25519 public key, 64 hex digits (empty: made at build time for the demo)")
 
+include(${CMAKE_CURRENT_LIST_DIR}/update_demo_key.cmake)
+
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.h.in ${CMAKE_BINARY_DIR}/generated/build_settings.h @ONLY)

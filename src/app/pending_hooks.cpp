@@ -14,9 +14,6 @@ bool LoadSkin(CQVRDlg *)
 
 void CQVRDlg::ShowAboutBox() {}
 
-void CQVRDlg::OnBnClickedUpdate() {}
-void CQVRDlg::StartStartupCleanup() {}
-
 void CQVRDlg::OnCategoryResult(std::unique_ptr<CategoryRequest>, std::unique_ptr<QByteArray>) {}
 void CQVRDlg::LoadTaobaoTopLevel() {}
 void CQVRDlg::StartCategoryRequest(CMyTreeCtrl *, QTreeWidgetItem *, const QString &, const QString &) {}
