@@ -5,14 +5,6 @@
 // subsystem that builds one removes it from here.
 #include "app/fetch_requests.h"
 #include "app/qvr_dlg.h"
-#include "skin/skin.h"
-
-bool LoadSkin(CQVRDlg *)
-{
-    return true;
-}
-
-void CQVRDlg::ShowAboutBox() {}
 
 void CQVRDlg::OnCategoryResult(std::unique_ptr<CategoryRequest>, std::unique_ptr<QByteArray>) {}
 void CQVRDlg::LoadTaobaoTopLevel() {}
