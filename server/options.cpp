@@ -4,7 +4,9 @@
 
 #include "text.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -82,6 +84,10 @@ std::optional<ServerOptions> parseOptions(const std::vector<std::string> &args, 
       o.help = true;
       continue;
     }
+    static const char *known[] = {"--address", "--primary-port", "--backup-port", "--paipai-port", "--media-port",
+                                  "--data", "--demo-size", "--version-answer", "--update-file", "--update-sig",
+                                  "--public-host", "--threads"};
+    if (std::find(std::begin(known), std::end(known), name) == std::end(known)) return fail("unknown option " + name);
     if (!value) {
       if (i + 1 >= args.size()) return fail(name + " needs a value");
       value = args[++i];
@@ -118,8 +124,6 @@ std::optional<ServerOptions> parseOptions(const std::vector<std::string> &args, 
       const auto n = parseInteger(v);
       if (!n || *n < 1 || *n > 1024) return fail("--threads must be 1 to 1024");
       o.threads = static_cast<int>(*n);
-    } else {
-      return fail("unknown option " + name);
     }
   }
   if (o.dataFile.empty()) o.dataFile = defaultDataFile();

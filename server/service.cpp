@@ -133,6 +133,12 @@ void VendorService::installCommon(httplib::Server &server, const std::string &na
                  logSafe(req.method, 16).c_str(), logSafe(req.target, 2000).c_str(), res.status,
                  logSafe(referer).c_str(), static_cast<double>(us) / 1000.0);
   });
+  // Only SO_REUSEADDR: the library's default adds SO_REUSEPORT, with which a second server on
+  // a busy port starts "successfully" and takes over part of the first one's connections.
+  server.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   // The program reads many listing pages over one connection; more than five per connection.
   server.set_keep_alive_max_count(1000);
   server.set_keep_alive_timeout(5);

@@ -184,6 +184,8 @@ std::optional<std::vector<CategoryEntry>> SqliteCatalogue::children(Marketplace 
 
 GoodsPage SqliteCatalogue::search(const GoodsQuery &q)
 {
+  // No title holds a NUL, and the full-text query syntax cannot carry one.
+  if (q.keyword.find('\0') != std::string::npos) return {};
   std::string where = " WHERE g.market = ?";
   std::vector<SqlValue> args{std::int64_t{static_cast<int>(q.market)}};
   if (!q.cid.empty() && q.cid != "0") {
