@@ -30,23 +30,3 @@ void CQVRDlg::GoToPage(int) {}
 void CQVRDlg::RefreshPager(int) {}
 void CQVRDlg::OnListingTitle(int, const QString &) {}
 
-void CQVRDlg::OpenListingTab(const QString &, const QString &, QTreeWidgetItem *, CMyTreeCtrl *) {}
-int CQVRDlg::OpenBlankListingTab(const QString &, const QString &, QTreeWidgetItem *, CMyTreeCtrl *, bool)
-{
-    return -1;
-}
-void CQVRDlg::NavigateListing(int, const QString &) {}
-void CQVRDlg::StopBrowser(int) {}
-QString CQVRDlg::GetBrowserUrl(int) const
-{
-    return {};
-}
-void CQVRDlg::WriteHtmlToBrowser(int, const QByteArray &) {}
-void CQVRDlg::OnProgressChange(int, int, int) {}
-void CQVRDlg::OnTitleChange(int, const QString &) {}
-void CQVRDlg::ShowCurrentBrowser(bool) {}
-void CQVRDlg::ActivateCurrentTab() {}
-void CQVRDlg::SelectBrowserTab(int) {}
-void CQVRDlg::CloseBrowserTab(int) {}
-void CQVRDlg::OnTcnSelchangingBrowserTab() {}
-void CQVRDlg::OnTcnSelchangeBrowserTab() {}

@@ -121,6 +121,21 @@ public:
     // result compares it to find out whether its tab is still there.
     std::uint64_t slotSerial(int slot) const { return m_slotSerial[static_cast<size_t>(slot)]; }
 
+    // --- browser host state ---
+    // The lowest free slot, or -1 when all are in use.
+    int FindFreeSlot() const;
+    // The browser of the current tab, or nullptr.
+    CExplorer *CurrentExplorer() const;
+    // The tab strip's mouse rules, seen before any control of this window gets the event;
+    // true drops the event.
+    bool PreTranslateBrowserInput(QObject *watched, QEvent *event);
+    // Makes the browser, progress bar and tab of a new listing in a free slot (-1: none free,
+    // the title says so and nothing changes).
+    int OpenBrowserSlot(const QString &caption, int picture, QTreeWidgetItem *treeItem, CMyTreeCtrl *tree,
+                        const QString &url);
+    QObject *m_browserInputRules = nullptr;
+    // --- end of browser host state ---
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

@@ -2,7 +2,88 @@
 // SPDX-FileCopyrightText: Quelvar
 #include "browser/explorer.h"
 
+#include "browser/browser_log.h"
+#include "browser/explorer_page.h"
+#include "browser/written_pages.h"
+
+#include <QChildEvent>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWebEngineProfile>
+
 CExplorer::CExplorer(QWidget *parent)
     : QWebEngineView(parent)
+    , m_page(new CExplorerPage(QWebEngineProfile::defaultProfile(), this))
 {
+    setPage(m_page);
+    // No browser page ever opens a context menu.
+    setContextMenuPolicy(Qt::NoContextMenu);
+    connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        if (!ok && WrittenPages::isWrittenPage(m_page->url()))
+            qCWarning(lcBrowser) << "a written page failed to load in slot" << slot;
+    });
+}
+
+CExplorer::~CExplorer()
+{
+    WrittenPages::forProfile(m_page->profile())->release(m_page->writtenUrl());
+}
+
+void CExplorer::navigateListing(const QString &address)
+{
+    m_page->armListingReferer();
+    m_page->load(QUrl(address));
+}
+
+void CExplorer::loadBlank()
+{
+    m_page->disarmListingReferer();
+    m_page->load(QUrl(QStringLiteral("about:blank")));
+}
+
+void CExplorer::writeHtml(const QByteArray &html)
+{
+    // The text ends at its first zero byte, as a zero-terminated text does.
+    const qsizetype end = html.indexOf('\0');
+    WrittenPages *pages = WrittenPages::forProfile(m_page->profile());
+    const QUrl previous = m_page->writtenUrl();
+    m_page->loadWritten(pages->store(end < 0 ? html : html.left(end)));
+    pages->release(previous);
+}
+
+void CExplorer::contextMenuEvent(QContextMenuEvent *event)
+{
+    event->accept();
+}
+
+void CExplorer::childEvent(QChildEvent *event)
+{
+    // The engine draws into a child widget of its own, which gets the input; watch it for the
+    // user's clicks and keys.
+    if (event->added() && event->child()->isWidgetType())
+        event->child()->installEventFilter(this);
+    QWebEngineView::childEvent(event);
+}
+
+bool CExplorer::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease: {
+        const auto button = static_cast<QMouseEvent *>(event)->button();
+        if (button == Qt::LeftButton || button == Qt::MiddleButton)
+            m_page->noteUserInput();
+        break;
+    }
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)
+            m_page->noteUserInput();
+        break;
+    }
+    default:
+        break;
+    }
+    return QWebEngineView::eventFilter(watched, event);
 }

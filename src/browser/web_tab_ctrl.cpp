@@ -4,17 +4,215 @@
 
 #include "browser/explorer.h"
 
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+namespace {
+QColor toColor(Rgb c)
+{
+    return QColor(c.red, c.green, c.blue);
+}
+
+// A 1-pixel frame just inside r.
+void frameRect(QPainter &p, const EdgeRect &r, Rgb colour)
+{
+    if (r.width() <= 0 || r.height() <= 0)
+        return;
+    const QColor c = toColor(colour);
+    p.fillRect(QRect(r.left, r.top, r.width(), 1), c);
+    p.fillRect(QRect(r.left, r.bottom - 1, r.width(), 1), c);
+    p.fillRect(QRect(r.left, r.top, 1, r.height()), c);
+    p.fillRect(QRect(r.right - 1, r.top, 1, r.height()), c);
+}
+} // namespace
+
 CWebTabCtrl::CWebTabCtrl(QWidget *parent)
     : QTabBar(parent)
 {
+    setExpanding(false);
+    setDrawBase(false);
+    setElideMode(Qt::ElideNone);
+    setUsesScrollButtons(true);
+    // Tabs change by a click only, each change announced before and after (selChanging,
+    // selChange); keys and the wheel would change them unannounced.
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void CWebTabCtrl::setTabImages(const QList<QPixmap> &images)
 {
     m_images = images;
+    update();
 }
 
 CExplorer *CWebTabCtrl::explorerAt(int index) const
 {
     return tabData(index).value<CExplorer *>();
+}
+
+void CWebTabCtrl::setTabPicture(int index, int picture)
+{
+    if (index >= 0 && index < m_pictures.size()) {
+        m_pictures[index] = picture;
+        update();
+    }
+}
+
+int CWebTabCtrl::tabPicture(int index) const
+{
+    return m_pictures.value(index, -1);
+}
+
+QSize CWebTabCtrl::tabSizeHint(int) const
+{
+    return QSize(kTabWidth, kTabHeight);
+}
+
+QSize CWebTabCtrl::minimumTabSizeHint(int) const
+{
+    return QSize(kTabWidth, kTabHeight);
+}
+
+void CWebTabCtrl::tabInserted(int index)
+{
+    m_pictures.insert(index, 0);
+    QTabBar::tabInserted(index);
+}
+
+void CWebTabCtrl::tabRemoved(int index)
+{
+    if (index >= 0 && index < m_pictures.size())
+        m_pictures.removeAt(index);
+    QTabBar::tabRemoved(index);
+}
+
+EdgeRect CWebTabCtrl::itemRect(int index) const
+{
+    const QRect r = tabRect(index);
+    if (!r.isValid())
+        return {};
+    // The row sits inset from the strip's corner; the layout's own scroll offset is kept.
+    return EdgeRect{r.x(), 0, r.x() + kTabWidth, kTabHeight}.moved({kTabRowInset, kTabRowInset});
+}
+
+int CWebTabCtrl::itemAt(QPoint pos) const
+{
+    for (int i = 0; i < count(); ++i) {
+        if (itemRect(i).contains(pos))
+            return i;
+    }
+    return -1;
+}
+
+QFont CWebTabCtrl::captionFont()
+{
+    QFont f;
+    f.setPixelSize(12);
+    f.setWeight(QFont::Normal);
+    f.setItalic(false);
+    f.setUnderline(false);
+    f.setStrikeOut(false);
+    f.setStyleHint(QFont::SansSerif);
+    return f;
+}
+
+QString CWebTabCtrl::displayedCaption(int index) const
+{
+    const EdgeRect r = CaptionRect(itemRect(index), index == currentIndex());
+    return QFontMetrics(captionFont()).elidedText(tabText(index).left(255), Qt::ElideRight, std::max(0, r.width()));
+}
+
+void CWebTabCtrl::FillTabGradient(QPainter &painter, const EdgeRect &r, Rgb colour)
+{
+    const std::vector<Rgb> rows = TabGradientRows(r.height(), colour);
+    for (size_t i = 0; i < rows.size(); ++i)
+        painter.fillRect(QRect(r.left, r.top + static_cast<int>(i), r.width(), 1), toColor(rows[i]));
+}
+
+void CWebTabCtrl::DrawTabText(QPainter &painter, int index)
+{
+    const EdgeRect r = CaptionRect(itemRect(index), index == currentIndex());
+    painter.setFont(captionFont());
+    painter.setPen(Qt::black);
+    painter.drawText(r.toQRect(), Qt::AlignCenter | Qt::TextSingleLine, displayedCaption(index));
+}
+
+void CWebTabCtrl::DrawTabIcon(QPainter &painter, int index)
+{
+    const int pic = tabPicture(index);
+    if (pic < 0 || pic >= m_images.size())
+        return;
+    const QPixmap &picture = m_images[pic];
+    const int h = qRound(picture.height() / picture.devicePixelRatio());
+    painter.drawPixmap(PicturePosition(itemRect(index), index == currentIndex(), h), picture);
+}
+
+void CWebTabCtrl::paintEvent(QPaintEvent *)
+{
+    // The whole strip is composed off screen and copied in one go, so it never flickers.
+    const qreal dpr = devicePixelRatioF();
+    QPixmap canvas(size() * dpr);
+    canvas.setDevicePixelRatio(dpr);
+    {
+        QPainter p(&canvas);
+        const EdgeRect client = EdgeRect::fromQRect(rect());
+        p.fillRect(client.toQRect(), toColor(StripColours::background));
+        frameRect(p, client.adjusted(0, kPageAreaTop, 0, 0), StripColours::frame);
+
+        const int c = currentIndex();
+        for (int i = 0; i < count(); ++i) {
+            if (i == c)
+                continue;
+            EdgeRect r = itemRect(i);
+            r.bottom += 1;
+            frameRect(p, r, StripColours::frame);
+            FillTabGradient(p, r.shrunk(1), StripColours::tab);
+            DrawTabText(p, i);
+            DrawTabIcon(p, i);
+        }
+        if (c >= 0) {
+            const EdgeRect item = itemRect(c);
+            const EdgeRect r = item.grown(2);
+            frameRect(p, r, StripColours::frame);
+            FillTabGradient(p, r.shrunk(1), StripColours::currentTab);
+            DrawTabText(p, c);
+            DrawTabIcon(p, c);
+            // Each stroke stops before its second point.
+            const QColor mark = toColor(StripColours::closeMark);
+            for (const MarkLine &line : CloseMarkLines(item.right, item.top)) {
+                for (const QPoint &px : LinePixels(line))
+                    p.fillRect(QRect(px, QSize(1, 1)), mark);
+            }
+        }
+    }
+    QPainter screen(this);
+    screen.drawPixmap(0, 0, canvas);
+}
+
+void CWebTabCtrl::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    const int i = itemAt(event->position().toPoint());
+    if (i >= 0 && i != currentIndex()) {
+        Q_EMIT selChanging();
+        setCurrentIndex(i);
+        Q_EMIT selChange();
+    }
+    event->accept();
+}
+
+void CWebTabCtrl::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // The press before it has already chosen the tab.
+    event->accept();
+}
+
+void CWebTabCtrl::wheelEvent(QWheelEvent *event)
+{
+    event->ignore();
 }

@@ -2,12 +2,19 @@
 // SPDX-FileCopyrightText: Quelvar
 #pragma once
 
+#include "browser/tab_strip_geometry.h"
+
+#include <QFont>
+#include <QList>
 #include <QPixmap>
 #include <QTabBar>
 
 class CExplorer;
+class QPainter;
 
-// The strip of browser tabs; each tab's data is its CExplorer.
+// The strip of browser tabs; each tab's data is its CExplorer. It draws itself entirely: gradient
+// tabs of 120 x 20 pixels with picture and caption, the current tab grown and marked with a close
+// cross, and the frame of the page area below, where the browsers lie.
 class CWebTabCtrl : public QTabBar
 {
     Q_OBJECT
@@ -19,11 +26,40 @@ public:
 
     CExplorer *explorerAt(int index) const;
 
+    // Picture index of a tab in tabImages() (0 Taobao, 1 Paipai).
+    void setTabPicture(int index, int picture);
+    int tabPicture(int index) const;
+
+    // A tab's item rectangle in the strip's coordinates (right and bottom outside).
+    EdgeRect itemRect(int index) const;
+    // The tab under a point of the strip, or -1.
+    int itemAt(QPoint pos) const;
+    // The caption as drawn: its first 255 characters, cut with an ellipsis to fit.
+    QString displayedCaption(int index) const;
+    static QFont captionFont();
+
+    // Fills r with the tab gradient toward the given colour.
+    static void FillTabGradient(QPainter &painter, const EdgeRect &r, Rgb colour);
+
 Q_SIGNALS:
     // Before the current tab changes by a user's click, and after it has changed.
     void selChanging();
     void selChange();
 
+protected:
+    QSize tabSizeHint(int index) const override;
+    QSize minimumTabSizeHint(int index) const override;
+    void tabInserted(int index) override;
+    void tabRemoved(int index) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
 private:
+    void DrawTabText(QPainter &painter, int index);
+    void DrawTabIcon(QPainter &painter, int index);
+
     QList<QPixmap> m_images;
+    QList<int> m_pictures;
 };
