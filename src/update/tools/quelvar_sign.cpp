@@ -55,12 +55,15 @@ bool writeFile(const QString &path, const QByteArray &bytes, QFileDevice::Permis
 // A key inside a git work tree is one "git add" away from being published.
 QString enclosingWorkTree(const QString &dir)
 {
-    QDir d(QFileInfo(dir).absoluteFilePath());
+    // Walks up by name: the folder itself and some of its parents may not exist yet.
+    QString path = QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
     for (;;) {
-        if (QFileInfo::exists(d.filePath(QStringLiteral(".git"))))
-            return d.absolutePath();
-        if (!d.cdUp())
+        if (QFileInfo::exists(path + QStringLiteral("/.git")))
+            return path;
+        const QString parent = QFileInfo(path).path();
+        if (parent == path)
             return {};
+        path = parent;
     }
 }
 

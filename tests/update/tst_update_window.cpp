@@ -1,0 +1,298 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: Quelvar
+//
+// The update button and the start-up clean-up in a real main window, with a scratch copy of a
+// small program as the running program.
+#include "app/qvr_dlg.h"
+#include "browser/browser_setup.h"
+#include "loopback_server.h"
+#include "net/server_settings.h"
+#include "net/worker_hub.h"
+#include "update/update_download.h"
+#include "update/update_paths.h"
+#include "update/update_signing.h"
+#include "update_fixture.h"
+#ifdef UPDATE_WITH_BUNDLED_SERVER
+#include "bundled_server.h"
+#endif
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+QByteArray utf16le(const QString &text)
+{
+    return QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+}
+
+QString label(const CQVRDlg &dlg)
+{
+    return dlg.control<QLabel>(1037)->text();
+}
+
+QPushButton *updateButton(const CQVRDlg &dlg)
+{
+    return dlg.control<QPushButton>(1038);
+}
+
+// A vendor server that reports a newer version and offers the update as a test scripts it.
+struct ScriptedVendor
+{
+    LoopbackServer::Response file;
+    std::optional<QByteArray> signature;
+    LoopbackServer server{[this](const LoopbackServer::Request &req) {
+        LoopbackServer::Response r;
+        if (req.target == "/taobao/version.php") {
+            r.body = utf16le(QStringLiteral("qvrver=1.0.3"));
+            return r;
+        }
+        if (req.target == "/taobao/qvr.exe")
+            return file;
+        if (req.target == "/taobao/qvr.exe.sig" && signature) {
+            r.body = *signature;
+            return r;
+        }
+        r.status = 404;
+        return r;
+    }};
+    int updateRequests() const
+    {
+        int n = 0;
+        for (const auto &r : server.requests())
+            n += r.target == "/taobao/qvr.exe";
+        return n;
+    }
+};
+
+QByteArray demoPrivateKey()
+{
+    return ReadAll(QStringLiteral(UPDATE_DEMO_PRIVATE_KEY));
+}
+
+} // namespace
+
+class TestUpdateWindow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+    void goodUpdateReplacesAndCloses_data();
+    void goodUpdateReplacesAndCloses();
+    void notFoundLeavesEverything();
+    void secondPressDuringDownload();
+    void startupCleanup_data();
+    void startupCleanup();
+    void closingDoesNotWaitForCleanup();
+};
+
+void TestUpdateWindow::initTestCase()
+{
+    QVERIFY(!OldProgramBytes().isEmpty());
+}
+
+void TestUpdateWindow::cleanup()
+{
+    SetRunningProgramPath(QString());
+}
+
+void TestUpdateWindow::goodUpdateReplacesAndCloses_data()
+{
+    QTest::addColumn<bool>("bundled");
+    QTest::newRow("bundled vendor server") << true;
+    QTest::newRow("scripted server") << false;
+}
+
+void TestUpdateWindow::goodUpdateReplacesAndCloses()
+{
+    QFETCH(bool, bundled);
+    const QByteArray key = demoPrivateKey();
+    if (key.isEmpty())
+        QSKIP("built with a vendor key: no demo key to sign a test update with");
+    ScratchProgram dir;
+    QVERIFY(dir.ok());
+    const QByteArray update = NewProgramBytes();
+    const QByteArray signature = SignUpdate(key, update);
+    QCOMPARE(signature.size(), 64);
+
+    QTemporaryDir served;
+    QVERIFY(served.isValid());
+    const QString updateFile = served.filePath(QStringLiteral("qvr.exe"));
+    const QString sigFile = served.filePath(QStringLiteral("qvr.exe.sig"));
+    for (const auto &[path, bytes] : {std::pair{updateFile, update}, std::pair{sigFile, signature}}) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+    }
+
+    std::unique_ptr<ServerSettings> settings;
+    std::unique_ptr<ScriptedVendor> scripted;
+#ifdef UPDATE_WITH_BUNDLED_SERVER
+    std::unique_ptr<BundledServer> srv;
+#endif
+    if (bundled) {
+#ifdef UPDATE_WITH_BUNDLED_SERVER
+        srv = std::make_unique<BundledServer>(QStringList{QStringLiteral("--version-answer"), QStringLiteral("1.0.3"),
+                                                          QStringLiteral("--update-file"), updateFile,
+                                                          QStringLiteral("--update-sig"), sigFile});
+        QVERIFY2(srv->start(), qPrintable(srv->failure()));
+        auto host = [](quint16 port) { return QStringLiteral("127.0.0.1:%1").arg(port); };
+        settings = std::make_unique<ServerSettings>(host(srv->primaryPort()), host(srv->backupPort()), host(srv->paipaiPort()));
+#else
+        QSKIP("the bundled vendor server is not part of this build");
+#endif
+    } else {
+        scripted = std::make_unique<ScriptedVendor>();
+        scripted->file.body = update;
+        scripted->signature = signature;
+        settings = std::make_unique<ServerSettings>(scripted->server.host(), scripted->server.host(), scripted->server.host());
+    }
+
+    SetRunningProgramPath(dir.program());
+    WorkerHub hub;
+    CQVRDlg dlg(*settings, hub);
+    dlg.show();
+    QTRY_VERIFY_WITH_TIMEOUT(updateButton(dlg)->isVisible(), 20000);
+    QCOMPARE(label(dlg), QString::fromUtf16(u"发现新版本,建议您更新"));
+    QSignalSpy closed(&dlg, &QDialog::rejected);
+    QTest::mouseClick(updateButton(dlg), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 20000);
+    QVERIFY(!dlg.isVisible());
+    QCOMPARE(label(dlg), DownloadDoneLabel());
+
+    QCOMPARE(ReadAll(dir.program()), update);
+    QVERIFY(QFileInfo(dir.program()).isExecutable());
+    QCOMPARE(ReadAll(dir.aside()), OldProgramBytes());
+    QVERIFY(!QFileInfo::exists(dir.temp()));
+    QTRY_COMPARE_WITH_TIMEOUT(dir.started(), QStringList{QStringLiteral("new")}, 20000);
+}
+
+void TestUpdateWindow::notFoundLeavesEverything()
+{
+    ScratchProgram dir;
+    QVERIFY(dir.ok());
+    ScriptedVendor vendor;
+    vendor.file.status = 404;
+    vendor.file.body = "<html>no update</html>";
+    ServerSettings settings(vendor.server.host(), vendor.server.host(), vendor.server.host());
+    SetRunningProgramPath(dir.program());
+    WorkerHub hub;
+    CQVRDlg dlg(settings, hub);
+    dlg.show();
+    QTRY_VERIFY_WITH_TIMEOUT(updateButton(dlg)->isVisible(), 20000);
+
+    for (int press = 1; press <= 2; ++press) {
+        QTest::mouseClick(updateButton(dlg), Qt::LeftButton);
+        QVERIFY(dlg.m_updateRunning);
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg.m_updateRunning, 20000);
+        QCOMPARE(vendor.updateRequests(), press);
+        QCOMPARE(label(dlg), QString::fromUtf16(u"发现新版本,建议您更新"));
+        QVERIFY(updateButton(dlg)->isVisible() && updateButton(dlg)->isEnabled());
+        QVERIFY(!QFileInfo::exists(dir.temp()));
+        QVERIFY(dlg.isVisible());
+    }
+    QCOMPARE(ReadAll(dir.program()), OldProgramBytes());
+}
+
+void TestUpdateWindow::secondPressDuringDownload()
+{
+    ScratchProgram dir;
+    QVERIFY(dir.ok());
+    ScriptedVendor vendor;
+    vendor.file.body = QByteArray(64 * 1024, 'u');
+    vendor.file.chunkSize = 1024;
+    vendor.file.chunkDelayMs = 20;
+    // No signature is offered: the download ends rejected, and the button works again.
+    ServerSettings settings(vendor.server.host(), vendor.server.host(), vendor.server.host());
+    SetRunningProgramPath(dir.program());
+    WorkerHub hub;
+    CQVRDlg dlg(settings, hub);
+    dlg.show();
+    QTRY_VERIFY_WITH_TIMEOUT(updateButton(dlg)->isVisible(), 20000);
+
+    QTest::mouseClick(updateButton(dlg), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(label(dlg).startsWith(QString::fromUtf16(u"已下载 ")), 20000);
+    QVERIFY(updateButton(dlg)->isEnabled());
+    QTest::mouseClick(updateButton(dlg), Qt::LeftButton); // while the first download runs
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg.m_updateRunning, 30000);
+    QCOMPARE(label(dlg), DownloadDoneLabel());
+    QCOMPARE(vendor.updateRequests(), 1);
+    QVERIFY(!QFileInfo::exists(dir.temp()));
+    QCOMPARE(ReadAll(dir.program()), OldProgramBytes());
+    QVERIFY(dlg.isVisible());
+
+    vendor.file.chunkDelayMs = 0;
+    QTest::mouseClick(updateButton(dlg), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg.m_updateRunning, 30000);
+    QCOMPARE(vendor.updateRequests(), 2);
+}
+
+void TestUpdateWindow::startupCleanup_data()
+{
+    QTest::addColumn<bool>("leftover");
+    QTest::newRow("del.dat left by an update") << true;
+    QTest::newRow("no del.dat") << false;
+}
+
+void TestUpdateWindow::startupCleanup()
+{
+    QFETCH(bool, leftover);
+    ScratchProgram dir;
+    QVERIFY(dir.ok());
+    if (leftover)
+        QVERIFY(dir.put(QStringLiteral("del.dat"), "the program before the update"));
+    QVERIFY(dir.put(QStringLiteral("temp.dat"), "not the clean-up's business"));
+    ScriptedVendor vendor;
+    ServerSettings settings(vendor.server.host(), vendor.server.host(), vendor.server.host());
+    SetRunningProgramPath(dir.program());
+    WorkerHub hub;
+    CQVRDlg dlg(settings, hub);
+    // The clean-up worker ends 5 s after the start; every other worker of the start-up ends
+    // long before against this loopback server.
+    QTRY_COMPARE_WITH_TIMEOUT(hub.runningWorkers(), 0, 30000);
+    QVERIFY(!QFileInfo::exists(dir.aside()));
+    QCOMPARE(ReadAll(dir.program()), OldProgramBytes());
+    QCOMPARE(ReadAll(dir.temp()), QByteArray("not the clean-up's business"));
+}
+
+void TestUpdateWindow::closingDoesNotWaitForCleanup()
+{
+    ScratchProgram dir;
+    QVERIFY(dir.ok());
+    QVERIFY(dir.put(QStringLiteral("del.dat"), "the program before the update"));
+    ScriptedVendor vendor;
+    ServerSettings settings(vendor.server.host(), vendor.server.host(), vendor.server.host());
+    SetRunningProgramPath(dir.program());
+    WorkerHub hub;
+    CQVRDlg dlg(settings, hub);
+    // Closing right after the start wakes the sleeping clean-up, which then removes nothing.
+    hub.shutdown();
+    QCOMPARE(hub.runningWorkers(), 0);
+    QVERIFY(QFileInfo::exists(dir.aside()));
+}
+
+int main(int argc, char **argv)
+{
+    PrepareBrowserEngine();
+    curl_global_init(CURL_GLOBAL_ALL);
+    int rc = 0;
+    {
+        QApplication app(argc, argv);
+        TestUpdateWindow test;
+        rc = QTest::qExec(&test, argc, argv);
+    }
+    curl_global_cleanup();
+    return rc;
+}
+
+#include "tst_update_window.moc"
