@@ -5,7 +5,9 @@
 #include <QColor>
 #include <QLabel>
 
-// A static text that opens its address in the system's browser when clicked.
+// A static text that opens its address in the system's browser when clicked. With the link on,
+// the first mouse move over it takes the mouse and shows the hand cursor; the first move
+// reported outside it lets the mouse go. Its colours do not change while it is hovered.
 class CLabelLink : public QLabel
 {
     Q_OBJECT
@@ -18,10 +20,27 @@ public:
     void SetURL(const QString &url) { m_strURL = url; }
     QString url() const { return m_strURL; }
 
+    bool isHovered() const { return m_bHover != 0; }
+    bool isLinkActive() const { return m_bLinkActive != 0; }
+    QColor textColor() const { return m_crText; }
+    QColor textBkColor() const { return m_crBack; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
 private:
+    void OnClicked();
+    void leaveHover();
+
     int m_bHover = 0;
     int m_bLinkActive = 0;
     QColor m_crText = Qt::black;
     QColor m_crBack;
+    // The rest of the label, outside the characters: the button face as it was at construction.
+    const QColor m_brBack;
     QString m_strURL;
+    bool m_pressed = false;
 };

@@ -10,6 +10,8 @@ categories.png   83 category pictures, 16 x 16, in the order of the category ico
                  the marketplace logo shown on "所有商品"
 tabs.png         2 browser-tab pictures, 16 x 16: Taobao, Paipai; magenta is the transparent colour
 quelvar-N.png    the main icon, N = 16, 32, 48, 256
+arrow-down*.png, check*.png
+                 the drop-down arrow and the check mark of the skin (skin.qss), normal and disabled
 
 credit.png and categories.png carry an alpha channel whose transparent pixels are black, so they
 stay right whether the loader uses the alpha or black as the mask colour; no drawn pixel is pure
@@ -323,8 +325,34 @@ def draw_icons():
         main_icon(size).save(os.path.join(HERE, "quelvar-%d.png" % size), optimize=True)
 
 
+# --- marks used by the style sheet ---
+
+def arrow_down(colour):
+    s = SS
+    img = Image.new("RGBA", (9 * s, 5 * s), (0, 0, 0, 0))
+    ImageDraw.Draw(img).polygon([(0, 0), (9 * s, 0), (4.5 * s, 5 * s)], fill=colour + (255,))
+    return reduce(img, (9, 5))
+
+
+def check_mark(colour):
+    s = SS
+    img = Image.new("RGBA", (10 * s, 10 * s), (0, 0, 0, 0))
+    ImageDraw.Draw(img).line([(1.2 * s, 5.2 * s), (4 * s, 8 * s), (8.8 * s, 1.8 * s)], fill=colour + (255,),
+                             width=int(2 * s), joint="curve")
+    return reduce(img, (10, 10))
+
+
+def draw_marks():
+    for name, picture in [("arrow-down", arrow_down((60, 95, 140))),
+                          ("arrow-down-disabled", arrow_down((170, 185, 200))),
+                          ("check", check_mark((230, 100, 10))),
+                          ("check-disabled", check_mark((170, 185, 200)))]:
+        finish_rgba(picture).save(os.path.join(HERE, name + ".png"), optimize=True)
+
+
 if __name__ == "__main__":
     draw_credit()
     draw_categories()
     draw_tabs()
     draw_icons()
+    draw_marks()
