@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolButton>
 #include <QWheelEvent>
 
 namespace {
@@ -86,6 +87,15 @@ void CWebTabCtrl::tabRemoved(int index)
     if (index >= 0 && index < m_pictures.size())
         m_pictures.removeAt(index);
     QTabBar::tabRemoved(index);
+}
+
+void CWebTabCtrl::tabLayoutChange()
+{
+    // The arrows that scroll an overflowing tab row belong in that row, not along the strip's
+    // whole height.
+    for (QToolButton *arrow : findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
+        arrow->setGeometry(arrow->x(), kTabRowInset, arrow->width(), kTabHeight);
+    QTabBar::tabLayoutChange();
 }
 
 EdgeRect CWebTabCtrl::itemRect(int index) const

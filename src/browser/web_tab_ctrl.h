@@ -51,6 +51,7 @@ protected:
     QSize minimumTabSizeHint(int index) const override;
     void tabInserted(int index) override;
     void tabRemoved(int index) override;
+    void tabLayoutChange() override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
