@@ -35,7 +35,8 @@ CREATE TABLE goods(
   id INTEGER PRIMARY KEY, market INTEGER NOT NULL, cid TEXT NOT NULL, title TEXT NOT NULL,
   price INTEGER NOT NULL, freight INTEGER NOT NULL, seller INTEGER NOT NULL REFERENCES sellers(number),
   flags INTEGER NOT NULL, sales INTEGER NOT NULL, commission_rate INTEGER NOT NULL,
-  commission_num INTEGER NOT NULL, commission_volume INTEGER NOT NULL);
+  commission_num INTEGER NOT NULL, commission_volume INTEGER NOT NULL,
+  seller_credit INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE page_views(
   day TEXT NOT NULL, source TEXT NOT NULL, count INTEGER NOT NULL,
   PRIMARY KEY(day, source)) WITHOUT ROWID;
@@ -43,7 +44,16 @@ BEGIN;
 )SQL";
 
 const char *finishSql = R"SQL(
+-- The seller's credit copied into the goods, so that the credit order and filter need no join.
+UPDATE goods SET seller_credit = (SELECT credit FROM sellers WHERE number = goods.seller);
 CREATE INDEX goods_by_category ON goods(market, cid);
+-- One index per listing order: the first pages of a large listing are read off an index.
+CREATE INDEX goods_by_commission_volume ON goods(market, commission_volume DESC, id);
+CREATE INDEX goods_by_commission_rate ON goods(market, commission_rate DESC, id);
+CREATE INDEX goods_by_commission_num ON goods(market, commission_num DESC, id);
+CREATE INDEX goods_by_price ON goods(market, price, id);
+CREATE INDEX goods_by_sales ON goods(market, sales DESC, id);
+CREATE INDEX goods_by_credit ON goods(market, seller_credit DESC, id);
 CREATE INDEX goods_by_seller ON goods(seller);
 CREATE INDEX sellers_by_province ON sellers(province);
 CREATE INDEX sellers_by_city ON sellers(city);

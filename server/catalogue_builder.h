@@ -45,6 +45,6 @@ private:
 };
 
 // The schema version this server reads; a file of another version is refused.
-constexpr const char *CatalogueSchemaVersion = "1";
+constexpr const char *CatalogueSchemaVersion = "2";
 
 } // namespace quelvar::server

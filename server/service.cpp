@@ -139,6 +139,9 @@ void VendorService::installCommon(httplib::Server &server, const std::string &na
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
+  // Headers and body leave in separate writes; with Nagle's algorithm the body would wait for
+  // the client's delayed ACK (40 ms on Linux) on every kept-alive request.
+  server.set_tcp_nodelay(true);
   // The program reads many listing pages over one connection; more than five per connection.
   server.set_keep_alive_max_count(1000);
   server.set_keep_alive_timeout(5);

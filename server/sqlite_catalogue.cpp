@@ -98,7 +98,7 @@ const char *orderClause(SortOrder order)
   case SortOrder::CommissionNumDesc: return " ORDER BY g.commission_num DESC, g.id";
   case SortOrder::PriceAsc: return " ORDER BY g.price, g.id";
   case SortOrder::PriceDesc: return " ORDER BY g.price DESC, g.id";
-  case SortOrder::CreditDesc: return " ORDER BY s.credit DESC, g.id";
+  case SortOrder::CreditDesc: return " ORDER BY g.seller_credit DESC, g.id";
   case SortOrder::SalesDesc: return " ORDER BY g.sales DESC, g.id";
   }
   return " ORDER BY g.id";
@@ -218,10 +218,14 @@ GoodsPage SqliteCatalogue::search(const GoodsQuery &q)
   }
   if (q.minPriceCents) { where += " AND g.price >= ?"; args.emplace_back(*q.minPriceCents); }
   if (q.maxPriceCents) { where += " AND g.price <= ?"; args.emplace_back(*q.maxPriceCents); }
-  if (q.minCredit) { where += " AND s.credit >= ?"; args.emplace_back(std::int64_t{*q.minCredit}); }
-  if (q.maxCredit) { where += " AND s.credit <= ?"; args.emplace_back(std::int64_t{*q.maxCredit}); }
+  // Every seller has a level of 1 to 20: the program's default range 1heart..5goldencrown
+  // filters nothing, and leaving it out keeps the order indexes usable.
+  if (q.minCredit && *q.minCredit > 1) { where += " AND g.seller_credit >= ?"; args.emplace_back(std::int64_t{*q.minCredit}); }
+  if (q.maxCredit && *q.maxCredit < 20) { where += " AND g.seller_credit <= ?"; args.emplace_back(std::int64_t{*q.maxCredit}); }
 
-  const std::string from = " FROM goods g JOIN sellers s ON s.number = g.seller";
+  // The sellers table is joined for the count only when the location filters need it; the
+  // rows are picked from the goods alone and joined with their sellers afterwards.
+  const std::string from = q.areas.empty() ? " FROM goods g" : " FROM goods g JOIN sellers s ON s.number = g.seller";
   Lease c(*this);
   GoodsPage page;
   {
@@ -233,8 +237,9 @@ GoodsPage SqliteCatalogue::search(const GoodsQuery &q)
   const std::int64_t pageNo = q.page < 1 ? 1 : q.page;
   if (pageNo - 1 >= (page.total + size - 1) / size) return page;  // past the end: the total alone
 
-  Statement &rows = c->prepare(std::string("SELECT ") + goodsColumns + from + where + orderClause(q.sort) +
-                               " LIMIT ? OFFSET ?");
+  const std::string order = orderClause(q.sort);
+  Statement &rows = c->prepare(std::string("SELECT ") + goodsColumns + " FROM (SELECT g.*" + from + where + order +
+                               " LIMIT ? OFFSET ?) g JOIN sellers s ON s.number = g.seller" + order);
   args.emplace_back(std::int64_t{size});
   args.emplace_back((pageNo - 1) * size);
   rows.bindAll(args);

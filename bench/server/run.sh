@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Load test of the bundled vendor server on loopback: starts quelvar-server on free ports over a
+# fresh full demo catalogue, runs wrk against the listing pages, the category answers and the
+# other paths at 16 connections, and prints requests per second and the median latency.
+#
+#   bench/server/run.sh [path/to/quelvar-server]      (DURATION=10s CONNECTIONS=16 THREADS=4)
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+server=${1:-${QUELVAR_SERVER:-$here/../../build-server/server/quelvar-server}}
+duration=${DURATION:-10s}
+connections=${CONNECTIONS:-16}
+threads=${THREADS:-4}
+command -v wrk >/dev/null || { echo "wrk is not installed (scripts/install-deps.sh)" >&2; exit 1; }
+[ -x "$server" ] || { echo "no server binary at $server" >&2; exit 1; }
+
+work=$(mktemp -d)
+pid=""
+cleanup() {
+  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+"$server" --address 127.0.0.1 --primary-port 0 --backup-port 0 --paipai-port 0 --media-port 0 \
+  --data "$work/catalogue.sqlite" >"$work/out" 2>"$work/log" &
+pid=$!
+for _ in $(seq 1 200); do
+  grep -q '^quelvar-server listening' "$work/out" && break
+  sleep 0.05
+done
+line=$(grep '^quelvar-server listening' "$work/out") || { cat "$work/log" >&2; exit 1; }
+primary=$(sed -E 's/.*primary=([0-9]+).*/\1/' <<<"$line")
+paipai=$(sed -E 's/.*paipai=([0-9]+).*/\1/' <<<"$line")
+media=$(sed -E 's/.*media=([0-9]+).*/\1/' <<<"$line")
+
+flags='auto_send=false&is_guarantee=false&mall_item=false&cash_ondelivery=false&real_describe=false&sevendays_return=false&overseas_item=false&vip_card=false&cash_coupon=false'
+credit='start_credit=1heart&end_credit=5goldencrown'
+jzh='%E6%B1%9F%E8%8B%8F,%E6%B5%99%E6%B1%9F,%E4%B8%8A%E6%B5%B7'   # 江苏,浙江,上海
+dress='%E8%BF%9E%E8%A1%A3%E8%A3%99'                              # 连衣裙 (3 characters: trigram index)
+tee='T%E6%81%A4'                                                 # T恤 (2 characters: title scan)
+tejia='%E7%89%B9%E4%BB%B7'                                       # 特价
+
+cases=(
+  "category answer, top level|$primary|/taobao/tb_itemcats.php?parent_cid=0&timestamp=957"
+  "category answer, children|$primary|/taobao/tb_itemcats.php?parent_cid=16&timestamp=957"
+  "Paipai category file|$primary|/paipai/xmldata/0.xml"
+  "listing, all goods (start page)|$primary|/taobao/tbk_items.php?sort=commissionVolume_desc&keyword=&cid=0&page_no=1&timestamp=957"
+  "listing, category subtree|$primary|/taobao/tbk_items.php?sort=commissionVolume_desc&keyword=&cid=16&page_no=1&timestamp=957"
+  "listing, all goods, page 300|$primary|/taobao/tbk_items.php?cid=0&area=&sort=price_asc&keyword=&$flags&start_price=&end_price=&$credit&page_no=300&timestamp=957"
+  "listing, search 3-char keyword + area|$primary|/taobao/tbk_items.php?cid=0&area=$jzh&sort=price_asc&keyword=$dress&$flags&start_price=&end_price=&$credit&page_no=1&timestamp=957"
+  "listing, search 2-char keyword|$primary|/taobao/tbk_items.php?cid=0&area=&sort=credit_desc&keyword=$tee&$flags&start_price=10&end_price=500&$credit&page_no=1&timestamp=957"
+  "Paipai search, all goods|$paipai|/xml?ac=1&cluster=1&NewProp=&Property=&sClassid=0&OrderStyle=80&PageSize=39&Address=&SaleType=&Degree2=&AuthType=&BeginPrice=&EndPrice=&KeyWord=$tejia&OnlineState=2&PayType1=&PageNum=1&t=957"
+  "version answer|$primary|/taobao/version.php"
+  "picture 160x160|$media|/pic/1234.160x160.jpg"
+)
+
+printf '%-40s %12s %12s\n' "path ($connections connections, $duration)" "requests/s" "median"
+for c in "${cases[@]}"; do
+  IFS='|' read -r name port path <<<"$c"
+  out=$(wrk -t"$threads" -c"$connections" -d"$duration" --latency -H 'Referer: http://quelvar/' "http://127.0.0.1:$port$path")
+  rps=$(awk '/^Requests\/sec:/ {print $2}' <<<"$out")
+  median=$(awk '$1 == "50%" {print $2}' <<<"$out")
+  errors=$(awk '/Non-2xx|Socket errors/ {printf "  (%s)", $0}' <<<"$out")
+  printf '%-40s %12s %12s%s\n' "$name" "$rps" "$median" "$errors"
+done
