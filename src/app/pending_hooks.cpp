@@ -6,15 +6,6 @@
 #include "app/fetch_requests.h"
 #include "app/qvr_dlg.h"
 
-void CQVRDlg::OnCategoryResult(std::unique_ptr<CategoryRequest>, std::unique_ptr<QByteArray>) {}
-void CQVRDlg::LoadTaobaoTopLevel() {}
-void CQVRDlg::StartCategoryRequest(CMyTreeCtrl *, QTreeWidgetItem *, const QString &, const QString &) {}
-void CQVRDlg::OnNMClickTaobaoTree(QTreeWidgetItem *, bool) {}
-void CQVRDlg::OnNMClickPaipaiTree(QTreeWidgetItem *, bool) {}
-void CQVRDlg::OnTcnSelchangeMarketTab() {}
-void CQVRDlg::ShowMarketplace() {}
-void CQVRDlg::ShowListingOrigin(CMyTreeCtrl *, QTreeWidgetItem *) {}
-
 void CQVRDlg::OnBnClickedTaobaoSearch() {}
 void CQVRDlg::OnBnClickedPaipaiSearch() {}
 void CQVRDlg::OpenPaipaiListingTab(const QString &, QTreeWidgetItem *) {}

@@ -2,16 +2,170 @@
 // SPDX-FileCopyrightText: Quelvar
 #include "categories/my_tree_ctrl.h"
 
+#include "categories/category_item.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// Rows of a fixed height, and the selection in the tree's own colours: the application's style
+// sheet must not decide them.
+class CategoryItemDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return QSize(QStyledItemDelegate::sizeHint(option, index).width(), CMyTreeCtrl::kItemHeight);
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QWidget *view = option.widget;
+        if (!(option.state & QStyle::State_Selected) || !view || !view->isEnabled()) {
+            QStyleOptionViewItem plain(option);
+            // Unselected items keep the default look; a disabled tree draws its selection so too.
+            QStyledItemDelegate::paint(painter, plain, index);
+            return;
+        }
+        QStyleOptionViewItem opt(option);
+        initStyleOption(&opt, index);
+        const QStyle *style = view->style();
+        painter->save();
+        painter->fillRect(opt.rect, CMyTreeCtrl::selectedBackColor());
+        if (opt.features & QStyleOptionViewItem::HasDecoration) {
+            const QRect iconRect = style->subElementRect(QStyle::SE_ItemViewItemDecoration, &opt, view);
+            opt.icon.paint(painter, iconRect, opt.decorationAlignment, QIcon::Normal, QIcon::On);
+        }
+        QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, view);
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        textRect.adjust(margin, 0, -margin, 0);
+        painter->setClipRect(opt.rect);
+        painter->setFont(opt.font);
+        painter->setPen(CMyTreeCtrl::selectedTextColor());
+        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, opt.text);
+        painter->restore();
+    }
+};
+
+} // namespace
+
 CMyTreeCtrl::CMyTreeCtrl(QWidget *parent)
     : QTreeWidget(parent)
 {
     setHeaderHidden(true);
     setColumnCount(1);
+    // One column exactly as wide as the tree: long names are cut, never scrolled to.
+    header()->setSectionResizeMode(QHeaderView::Stretch);
+    header()->setStretchLastSection(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTextElideMode(Qt::ElideNone);
+    setRootIsDecorated(true);
+    setItemsExpandable(true);
+    setExpandsOnDoubleClick(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setItemDelegate(new CategoryItemDelegate(this));
 }
 
 void CMyTreeCtrl::setImages(const QList<QPixmap> &images)
 {
     m_images = images;
-    if (!images.isEmpty())
-        setIconSize(QSize(16, 16));
+    m_icons.clear();
+    m_icons.reserve(images.size());
+    for (const QPixmap &p : images)
+        m_icons.append(QIcon(p));
+    setIconSize(QSize(16, 16));
+}
+
+void CMyTreeCtrl::decorateItem(CategoryItem *item) const
+{
+    const int index = item->node.iconIndex;
+    if (index >= 0 && index < m_icons.size())
+        item->setIcon(0, m_icons[index]);
+    // A parent shows its button before its children are known; the button is what asks for them.
+    item->setChildIndicatorPolicy(item->node.isParent ? QTreeWidgetItem::ShowIndicator
+                                                      : QTreeWidgetItem::DontShowIndicatorWhenChildless);
+}
+
+QTreeWidgetItem *CMyTreeCtrl::hitTest(const QPoint &viewportPos, bool *onExpandButton) const
+{
+    *onExpandButton = false;
+    const QModelIndex index = indexAt(viewportPos);
+    QTreeWidgetItem *item = itemFromIndex(index);
+    if (!item)
+        return nullptr;
+    // The view has no hit test for its buttons: the button is the indentation cell just left of
+    // the item at its own level, the cell in which the view itself opens and closes the item.
+    const QModelIndex first = index.siblingAtColumn(0);
+    const QRect cell = visualRect(first);
+    const bool hasButton = model()->hasChildren(first) && (rootIsDecorated() || first.parent().isValid());
+    if (hasButton) {
+        const int left = isRightToLeft() ? cell.right() + 1 : cell.left() - indentation();
+        *onExpandButton = viewportPos.x() >= left && viewportPos.x() < left + indentation();
+    }
+    return item;
+}
+
+void CMyTreeCtrl::mousePressEvent(QMouseEvent *event)
+{
+    m_clickPressed = event->button() == Qt::LeftButton;
+    QTreeWidget::mousePressEvent(event);
+}
+
+void CMyTreeCtrl::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // The second press of a double click is no click of its own.
+    m_clickPressed = false;
+    QTreeWidget::mouseDoubleClickEvent(event);
+}
+
+void CMyTreeCtrl::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool click = m_clickPressed && event->button() == Qt::LeftButton;
+    m_clickPressed = false;
+    // The view opens or closes the item first, as the click itself does.
+    QTreeWidget::mouseReleaseEvent(event);
+    if (!click)
+        return;
+    bool onButton = false;
+    if (QTreeWidgetItem *item = hitTest(event->position().toPoint(), &onButton))
+        Q_EMIT nmClick(item, onButton);
+}
+
+bool CMyTreeCtrl::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip)
+        return true;
+    return QTreeWidget::viewportEvent(event);
+}
+
+void CMyTreeCtrl::drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const
+{
+    if (!isEnabled() || !selectionModel()->isSelected(index)) {
+        QTreeWidget::drawBranches(painter, rect, index);
+        return;
+    }
+    // The selection covers the whole row, the button's cell included, in the tree's colours.
+    painter->fillRect(rect, selectedBackColor());
+    if (!model()->hasChildren(index))
+        return;
+    QStyleOption opt;
+    opt.initFrom(this);
+    const int indent = indentation();
+    opt.rect = isRightToLeft() ? QRect(rect.left(), rect.top(), indent, rect.height())
+                               : QRect(rect.right() + 1 - indent, rect.top(), indent, rect.height());
+    opt.state = QStyle::State_Item | QStyle::State_Children | QStyle::State_Enabled;
+    if (isExpanded(index))
+        opt.state |= QStyle::State_Open;
+    opt.palette.setColor(QPalette::WindowText, selectedTextColor());
+    opt.palette.setColor(QPalette::Text, selectedTextColor());
+    opt.palette.setColor(QPalette::ButtonText, selectedTextColor());
+    style()->drawPrimitive(QStyle::PE_IndicatorBranch, &opt, painter, this);
 }

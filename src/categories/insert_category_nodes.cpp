@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: Quelvar
+#include "categories/insert_category_nodes.h"
+
+#include "categories/category_answer.h"
+#include "categories/category_icons.h"
+#include "categories/category_item.h"
+#include "categories/my_tree_ctrl.h"
+
+void InsertCategoryNodes(QStringView text, CMyTreeCtrl *tree, QTreeWidgetItem *parentItem)
+{
+    CategoryNode *parent = NodeOf(parentItem);
+    // Before and whatever the parsing: an answer that holds nothing is still the answer.
+    if (parent && !text.isEmpty())
+        parent->childrenPending = 0;
+
+    const std::vector<CategoryEntry> entries = ReadCategoryAnswer(text);
+    if (entries.empty())
+        return;
+    QList<QTreeWidgetItem *> items;
+    items.reserve(qsizetype(entries.size()));
+    for (const CategoryEntry &entry : entries) {
+        CategoryNode node;
+        node.isParent = entry.isParent;
+        node.childrenPending = 1;
+        node.cid = entry.cid;
+        node.iconIndex = parentItem ? (parent ? parent->iconIndex : 0) : TopLevelIconIndex(entry.cid);
+        auto *item = new CategoryItem(entry.name, std::move(node));
+        tree->decorateItem(item);
+        items.append(item);
+    }
+    // One insertion for the whole answer: the view lays out once, not once per category.
+    if (parentItem)
+        parentItem->addChildren(items);
+    else
+        tree->addTopLevelItems(items);
+}

@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: Quelvar
+#pragma once
+
+#include <QStringView>
+
+class CMyTreeCtrl;
+class QTreeWidgetItem;
+
+// Reads a category answer and appends its categories under parentItem (null: the tree's top
+// level, after the items already there). A top-level category takes its picture from the icon
+// table, a sub-category the picture of its parent. A non-empty answer marks parentItem's
+// children as received, even when it holds no category.
+void InsertCategoryNodes(QStringView text, CMyTreeCtrl *tree, QTreeWidgetItem *parentItem);
