@@ -9,6 +9,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -129,8 +130,20 @@ int main(int argc, char **argv)
   }
   service.setMediaPort(ports[3].bound);
 
+  // A port whose accept loop ends by itself takes the whole server down: a server that answers
+  // on three of its four ports would look healthy to anyone who only checks one.
+  std::atomic<bool> stopping{false};
+  std::atomic<bool> failed{false};
   std::vector<std::thread> threads;
-  for (Port &p : ports) threads.emplace_back([&p] { p.server.listen_after_bind(); });
+  for (Port &p : ports)
+    threads.emplace_back([&p, &stopping, &failed] {
+      p.server.listen_after_bind();
+      if (!stopping) {
+        failed = true;
+        std::fprintf(stderr, "quelvar-server: the %s port stopped accepting connections\n", p.name);
+        ::kill(::getpid(), SIGTERM);
+      }
+    });
 
   std::printf("quelvar-server listening primary=%d backup=%d paipai=%d media=%d\n", ports[0].bound, ports[1].bound,
               ports[2].bound, ports[3].bound);
@@ -138,8 +151,9 @@ int main(int argc, char **argv)
 
   int signal = 0;
   sigwait(&stopSignals, &signal);
+  stopping = true;
   std::fprintf(stderr, "quelvar-server: stopping (%s)\n", strsignal(signal));
   for (Port &p : ports) p.server.stop();
   for (auto &t : threads) t.join();
-  return 0;
+  return failed ? 1 : 0;
 }

@@ -85,9 +85,11 @@ std::mutex logMutex;
 
 } // namespace
 
-bool isProgramReferer(const std::string &referer)
+bool isListingReferer(const std::string &referer, const std::string &host)
 {
-  return referer == "quelvar" || referer == "http://quelvar/";
+  if (referer == "quelvar" || referer == "http://quelvar/") return true;
+  const std::string ownListing = "http://" + host + "/taobao/tbk_items.php";
+  return !host.empty() && referer.compare(0, ownListing.size(), ownListing) == 0;
 }
 
 VendorService::VendorService(Catalogue &catalogue, ServiceSettings settings)
@@ -233,7 +235,7 @@ void VendorService::listing(const Request &req, Response &res)
   view.page = m_catalogue.search(*query);
   view.raw = &raw;
   view.referer = repairUtf8(req.get_header_value("Referer"));
-  view.marked = isProgramReferer(view.referer);
+  view.marked = isListingReferer(view.referer, req.get_header_value("Host"));
   res.set_header("Cache-Control", "no-store");
   res.set_content(listingPageHtml(view, linksFor(req)), "text/html; charset=utf-8");
 }

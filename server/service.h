@@ -69,8 +69,9 @@ private:
   std::atomic<int> m_mediaPort{8663};
 };
 
-// The listing requests that the program sends carry this mark; the browser engine can only
-// send the second form.
-bool isProgramReferer(const std::string &referer);
+// The listing requests that the program sends carry the mark "quelvar" (the browser engine can
+// only send it as "http://quelvar/"); a pager link followed inside one of our listing pages
+// carries that page's address instead. Anything else, or nothing, is shown on the page.
+bool isListingReferer(const std::string &referer, const std::string &host);
 
 } // namespace quelvar::server

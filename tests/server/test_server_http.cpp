@@ -329,6 +329,9 @@ private slots:
     QTest::newRow("program mark") << std::string("quelvar") << false;
     QTest::newRow("browser engine form") << std::string("http://quelvar/") << false;
     QTest::newRow("another site") << std::string("http://elsewhere.example/") << true;
+    QTest::newRow("our own listing page (a pager click)") << std::string("http://127.0.0.1:%PORT%/taobao/tbk_items.php?cid=0&page_no=1") << false;
+    QTest::newRow("another server's listing page") << std::string("http://elsewhere.example/taobao/tbk_items.php?cid=0") << true;
+    QTest::newRow("our server, another page") << std::string("http://127.0.0.1:%PORT%/item/1") << true;
     QTest::newRow("markup") << std::string("<script>x</script>") << true;
   }
 
@@ -336,6 +339,9 @@ private slots:
   {
     QFETCH(std::string, referer);
     QFETCH(bool, notice);
+    const std::string portMark = "%PORT%";
+    if (const auto at = referer.find(portMark); at != std::string::npos)
+      referer.replace(at, portMark.size(), std::to_string(srv().primaryPort()));
     httplib::Headers h;
     if (referer != "-") h.emplace("Referer", referer);
     const std::string path = "/taobao/tbk_items.php?sort=commissionVolume_desc&keyword=&cid=30&page_no=1&timestamp=" +
@@ -586,9 +592,24 @@ private slots:
     }
   }
 
+  void dataFileIsMadeOnceFromTheDemo_data()
+  {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<qint64>("atLeast");
+    QTest::addColumn<qint64>("atMost");
+    QTest::newRow("full (default)") << QStringList() << QStringLiteral("full") << qint64(15000) << qint64(1000000);
+    QTest::newRow("small") << QStringList{QStringLiteral("--demo-size"), QStringLiteral("small")} << QStringLiteral("small")
+                           << qint64(1000) << qint64(5000);
+  }
+
   void dataFileIsMadeOnceFromTheDemo()
   {
-    BundledServer s;
+    QFETCH(QStringList, args);
+    QFETCH(QString, size);
+    QFETCH(qint64, atLeast);
+    QFETCH(qint64, atMost);
+    BundledServer s(args);
     QVERIFY2(s.start(), qPrintable(s.failure()));
     QVERIFY(QFileInfo::exists(s.dataFile()));
     const Reply top = get(s.primaryPort(), "/taobao/tb_itemcats.php?parent_cid=0&timestamp=1");
@@ -600,18 +621,32 @@ private slots:
       ++n;
     }
     QCOMPARE(n, 82);
-    const Reply all = get(s.primaryPort(), "/taobao/tbk_items.php?sort=commissionVolume_desc&keyword=&cid=0&page_no=1&timestamp=1");
-    const QString title = titleOf(all.body);
-    QVERIFY2(title.section(QLatin1Char('/'), 1).toLongLong() >= 15000, qPrintable(title));
-    QVERIFY(s.log().contains(QStringLiteral("making the full demo catalogue")));
+    const std::string all = "/taobao/tbk_items.php?sort=commissionVolume_desc&keyword=&cid=0&page_no=1&timestamp=1";
+    const QString title = titleOf(get(s.primaryPort(), all).body);
+    const qint64 total = title.section(QLatin1Char('/'), 1).toLongLong();
+    QVERIFY2(total >= atLeast && total <= atMost, qPrintable(title));
+    const QString making = QStringLiteral("making the %1 demo catalogue").arg(size);
+    QVERIFY(s.log().contains(making));
 
     // A second start uses the file as it is.
     s.stop();
     const QDateTime made = QFileInfo(s.dataFile()).lastModified();
     QVERIFY2(s.start(), qPrintable(s.failure()));
-    QCOMPARE(s.log().count(QStringLiteral("making the full demo catalogue")), 1);
-    QCOMPARE(titleOf(get(s.primaryPort(), "/taobao/tbk_items.php?sort=commissionVolume_desc&keyword=&cid=0&page_no=1&timestamp=2").body), title);
+    QCOMPARE(s.log().count(making), 1);
+    QCOMPARE(titleOf(get(s.primaryPort(), all).body), title);
     QCOMPARE(QFileInfo(s.dataFile()).lastModified(), made);
+    s.stop();
+
+    // Asking for the other size over an existing file is refused rather than served silently.
+    QProcess p;
+    p.start(BundledServer::binaryPath(), {QStringLiteral("--data"), s.dataFile(), QStringLiteral("--demo-size"),
+                                          size == QLatin1String("full") ? QStringLiteral("small") : QStringLiteral("full"),
+                                          QStringLiteral("--primary-port"), QStringLiteral("0"), QStringLiteral("--backup-port"),
+                                          QStringLiteral("0"), QStringLiteral("--paipai-port"), QStringLiteral("0"),
+                                          QStringLiteral("--media-port"), QStringLiteral("0")});
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitCode(), 2);
+    QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("holds the %1 demo catalogue").arg(size)));
   }
 
   void badOptionsStopTheStart_data()
