@@ -9,7 +9,7 @@ packages=(
   libqt6svg6 qt6-l10n-tools
   libgl-dev libxkbcommon-dev
   libcurl4-openssl-dev libpugixml-dev libssl-dev openssl
-  libcpp-httplib-dev libsqlite3-dev sqlite3
+  libcpp-httplib-dev libsqlite3-dev sqlite3 zlib1g-dev
   libbenchmark-dev clang libclang-rt-14-dev
   xvfb xauth x11-utils
   fonts-noto-cjk fonts-wqy-microhei
