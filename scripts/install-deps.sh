@@ -15,7 +15,7 @@ packages=(
   fonts-noto-cjk fonts-wqy-microhei
   python3 python3-pil
   curl wrk
-  dpkg-dev file
+  dpkg-dev file desktop-file-utils
 )
 
 missing=()

@@ -56,6 +56,9 @@ trap stop_all EXIT
 
 echo "== starting the installed vendor server"
 # The program's settings, as built, point at this server on loopback.
+if (exec 3<>/dev/tcp/127.0.0.1/8660) 2>/dev/null; then
+  fail "something already listens on 127.0.0.1:8660; stop it so that the installed server can start"
+fi
 XDG_DATA_HOME="$work/data" /usr/bin/quelvar-server --demo-size small >"$work/server.log" 2>&1 &
 server_pid=$!
 for _ in $(seq 1 300); do
