@@ -1,0 +1,156 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: Quelvar
+#include "text/gbk.h"
+
+#include <iconv.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Code page 936 is fixed, so the mapping is read once from the C library's converter into two
+// tables; converting is then a lookup per character, much faster than a converter call per text.
+struct GbkTables
+{
+    // Wide character of lead byte 0x81..0xFE with trail byte 0x40..0xFE; 0: no character.
+    std::vector<char16_t> decode = std::vector<char16_t>(126 * 191, 0);
+    // GBK bytes of every 16-bit unit 0x80..0xFFFF, lead byte in the high half; 0: not in GBK.
+    // A single-byte value (only the euro sign at 0x80) has a zero lead byte.
+    std::vector<quint16> encode = std::vector<quint16>(65536, 0);
+    char16_t single80 = 0; // what byte 0x80 stands for
+
+    GbkTables()
+    {
+        iconv_t toWide = iconv_open("UTF-16LE", "CP936");
+        iconv_t toGbk = iconv_open("CP936", "UTF-16LE");
+        if (toWide == iconv_t(-1) || toGbk == iconv_t(-1)) {
+            // Without the converter nothing decodes and nothing encodes; every character outside
+            // ASCII then reads as a replacement and writes as "?", which is still a valid page.
+            if (toWide != iconv_t(-1))
+                iconv_close(toWide);
+            if (toGbk != iconv_t(-1))
+                iconv_close(toGbk);
+            return;
+        }
+        auto decodeBytes = [&](const char *in, size_t len) -> char16_t {
+            char out[8];
+            char *ip = const_cast<char *>(in);
+            char *op = out;
+            size_t il = len, ol = sizeof out;
+            iconv(toWide, nullptr, nullptr, nullptr, nullptr);
+            if (iconv(toWide, &ip, &il, &op, &ol) == size_t(-1) || il != 0 || op - out != 2)
+                return 0;
+            return char16_t(quint8(out[0]) | quint8(out[1]) << 8);
+        };
+        const char b80 = char(0x80);
+        single80 = decodeBytes(&b80, 1);
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                if (trail == 0x7F)
+                    continue;
+                const char pair[2] = {char(lead), char(trail)};
+                decode[size_t((lead - 0x81) * 191 + (trail - 0x40))] = decodeBytes(pair, 2);
+            }
+        }
+        for (int u = 0x80; u <= 0xFFFF; ++u) {
+            if (u >= 0xD800 && u <= 0xDFFF)
+                continue;
+            char in[2] = {char(u & 0xFF), char(u >> 8)};
+            char out[8];
+            char *ip = in;
+            char *op = out;
+            size_t il = 2, ol = sizeof out;
+            iconv(toGbk, nullptr, nullptr, nullptr, nullptr);
+            if (iconv(toGbk, &ip, &il, &op, &ol) == size_t(-1) || il != 0)
+                continue;
+            if (op - out == 1)
+                encode[size_t(u)] = quint8(out[0]);
+            else if (op - out == 2)
+                encode[size_t(u)] = quint16(quint8(out[0]) << 8 | quint8(out[1]));
+        }
+        iconv_close(toWide);
+        iconv_close(toGbk);
+    }
+};
+
+const GbkTables &tables()
+{
+    static const GbkTables t; // thread-safe initialisation
+    return t;
+}
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+} // namespace
+
+QString GbkToText(QByteArrayView bytes)
+{
+    const GbkTables &t = tables();
+    QString out(bytes.size(), Qt::Uninitialized);
+    char16_t *o = reinterpret_cast<char16_t *>(out.data());
+    const auto *p = reinterpret_cast<const quint8 *>(bytes.data());
+    const auto *end = p + bytes.size();
+    while (p < end) {
+        const quint8 b = *p;
+        if (b < 0x80) {
+            *o++ = b;
+            ++p;
+        } else if (b == 0x80) {
+            *o++ = t.single80 ? t.single80 : kReplacement;
+            ++p;
+        } else if (b == 0xFF || p + 1 == end) {
+            *o++ = kReplacement;
+            ++p;
+        } else {
+            const quint8 trail = p[1];
+            if (trail < 0x40 || trail == 0x7F || trail == 0xFF) {
+                // Not a trail byte: it may start a character of its own.
+                *o++ = kReplacement;
+                ++p;
+            } else {
+                const char16_t c = t.decode[size_t((b - 0x81) * 191 + (trail - 0x40))];
+                *o++ = c ? c : kReplacement;
+                p += 2;
+            }
+        }
+    }
+    out.resize(o - reinterpret_cast<char16_t *>(out.data()));
+    return out;
+}
+
+QByteArray TextToGbk(QStringView text)
+{
+    const GbkTables &t = tables();
+    QByteArray out(text.size() * 2, Qt::Uninitialized);
+    char *o = out.data();
+    const char16_t *p = text.utf16();
+    const char16_t *end = p + text.size();
+    while (p < end) {
+        const char16_t c = *p++;
+        if (c < 0x80) {
+            *o++ = char(c);
+            continue;
+        }
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            // A whole pair is one character GBK does not have.
+            if (c <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF)
+                ++p;
+            *o++ = '?';
+            continue;
+        }
+        const quint16 g = t.encode[c];
+        if (g == 0) {
+            *o++ = '?';
+        } else if (g < 0x100) {
+            *o++ = char(g);
+        } else {
+            *o++ = char(g >> 8);
+            *o++ = char(g & 0xFF);
+        }
+    }
+    out.resize(o - out.data());
+    return out;
+}

@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: Quelvar
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+// GBK as code page 936 has it (0x80 is the euro sign), both ways.
+
+// Wide text from GBK bytes. A byte or pair that does not decode becomes U+FFFD, never an error:
+// a lead byte whose second byte is no GBK trail byte is replaced alone and the second byte is
+// read afresh, and a lead byte at the very end is replaced too.
+QString GbkToText(QByteArrayView bytes);
+
+// GBK bytes of a wide text. A character GBK cannot hold becomes "?": one "?" for a character
+// outside the basic plane (its surrogate pair), one for an unpaired surrogate.
+QByteArray TextToGbk(QStringView text);
