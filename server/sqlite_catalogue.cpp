@@ -186,7 +186,11 @@ GoodsPage SqliteCatalogue::search(const GoodsQuery &q)
 {
   // No title holds a NUL, and the full-text query syntax cannot carry one.
   if (q.keyword.find('\0') != std::string::npos) return {};
-  std::string where = " WHERE g.market = ?";
+  // A keyword of one or two characters is looked for in every title anyway: then the goods are
+  // read in table order ("+" keeps SQLite from walking an index by market, which costs a
+  // random row lookup per goods and was four times slower than the plain scan).
+  const bool scanTitles = !q.keyword.empty() && utf8Length(q.keyword) < 3;
+  std::string where = scanTitles ? " WHERE +g.market = ?" : " WHERE g.market = ?";
   std::vector<SqlValue> args{std::int64_t{static_cast<int>(q.market)}};
   if (!q.cid.empty() && q.cid != "0") {
     where += " AND g.cid IN (SELECT descendant FROM category_closure WHERE market = ? AND ancestor = ?)";
@@ -203,7 +207,7 @@ GoodsPage SqliteCatalogue::search(const GoodsQuery &q)
   if (!q.keyword.empty()) {
     // The trigram index finds substrings of three characters or more; shorter keywords
     // would silently find nothing there, so they scan the titles instead.
-    if (utf8Length(q.keyword) >= 3) {
+    if (!scanTitles) {
       where += " AND g.id IN (SELECT rowid FROM goods_fts WHERE goods_fts MATCH ?)";
       args.emplace_back(ftsPhrase(q.keyword));
     } else {

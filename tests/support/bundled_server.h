@@ -10,8 +10,8 @@
 #include <memory>
 
 // Runs the real quelvar-server binary for a test, on 127.0.0.1 with four free ports and a
-// scratch catalogue in a temporary folder (the full demo catalogue, made at start in about a
-// tenth of a second), and stops it in the destructor.
+// scratch catalogue in a temporary folder (the full demo catalogue, made at start in less than
+// half a second; add "--demo-size", "small" for a smaller one), and stops it in the destructor.
 //
 //   BundledServer srv({"--version-answer", "1.0.3"});
 //   QVERIFY2(srv.start(), qPrintable(srv.failure()));
