@@ -4,11 +4,11 @@
 // The main window's handlers of the two category trees and of the marketplace tabs.
 #include "app/fetch_requests.h"
 #include "app/qvr_dlg.h"
-#include "browser/explorer.h"
 #include "browser/web_tab_ctrl.h"
 #include "categories/category_fetch.h"
 #include "categories/category_item.h"
 #include "categories/insert_category_nodes.h"
+#include "categories/listing_origin.h"
 #include "categories/my_tree_ctrl.h"
 #include "net/request_text.h"
 #include "net/server_settings.h"
@@ -41,17 +41,6 @@ CategoryItem *insertRootItem(CMyTreeCtrl *tree)
     tree->addTopLevelItem(item);
     tree->setCurrentItem(item);
     return item;
-}
-
-// The right-most browser tab opened from item of tree, or -1.
-int findListingTab(const CWebTabCtrl *tabs, const CMyTreeCtrl *tree, const QTreeWidgetItem *item)
-{
-    for (int i = tabs->count() - 1; i >= 0; --i) {
-        const CExplorer *e = tabs->explorerAt(i);
-        if (e && e->tree == tree && e->treeItem == item)
-            return i;
-    }
-    return -1;
 }
 
 } // namespace
@@ -115,7 +104,7 @@ void CQVRDlg::OnNMClickTaobaoTree(QTreeWidgetItem *item, bool onExpandButton)
                                  expandStatus());
         return;
     }
-    const int tab = findListingTab(m_tabBrowser, m_treeTaobao, item);
+    const int tab = FindListingTab(m_tabBrowser, m_treeTaobao, item);
     if (tab >= 0) {
         SelectBrowserTab(tab);
         return;
@@ -137,7 +126,7 @@ void CQVRDlg::OnNMClickPaipaiTree(QTreeWidgetItem *item, bool onExpandButton)
                                  expandStatus());
         return;
     }
-    const int tab = findListingTab(m_tabBrowser, m_treePaipai, item);
+    const int tab = FindListingTab(m_tabBrowser, m_treePaipai, item);
     if (tab >= 0) {
         SelectBrowserTab(tab);
         return;

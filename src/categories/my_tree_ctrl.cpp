@@ -27,9 +27,8 @@ public:
     {
         const QWidget *view = option.widget;
         if (!(option.state & QStyle::State_Selected) || !view || !view->isEnabled()) {
-            QStyleOptionViewItem plain(option);
             // Unselected items keep the default look; a disabled tree draws its selection so too.
-            QStyledItemDelegate::paint(painter, plain, index);
+            QStyledItemDelegate::paint(painter, option, index);
             return;
         }
         QStyleOptionViewItem opt(option);
@@ -70,7 +69,8 @@ CMyTreeCtrl::CMyTreeCtrl(QWidget *parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setUniformRowHeights(true);
-    setAllColumnsShowFocus(true);
+    // The focus frame of a whole row would tint the selection; the selection itself marks the item.
+    setAllColumnsShowFocus(false);
     setItemDelegate(new CategoryItemDelegate(this));
 }
 
