@@ -54,6 +54,8 @@ CREATE INDEX goods_by_commission_num ON goods(market, commission_num DESC, id);
 CREATE INDEX goods_by_price ON goods(market, price, id);
 CREATE INDEX goods_by_sales ON goods(market, sales DESC, id);
 CREATE INDEX goods_by_credit ON goods(market, seller_credit DESC, id);
+-- Titles per marketplace, for the scan that short keywords need.
+CREATE INDEX goods_titles ON goods(market, title);
 CREATE INDEX goods_by_seller ON goods(seller);
 CREATE INDEX sellers_by_province ON sellers(province);
 CREATE INDEX sellers_by_city ON sellers(city);

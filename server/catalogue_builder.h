@@ -45,6 +45,6 @@ private:
 };
 
 // The schema version this server reads; a file of another version is refused.
-constexpr const char *CatalogueSchemaVersion = "2";
+constexpr const char *CatalogueSchemaVersion = "3";
 
 } // namespace quelvar::server

@@ -186,11 +186,12 @@ GoodsPage SqliteCatalogue::search(const GoodsQuery &q)
 {
   // No title holds a NUL, and the full-text query syntax cannot carry one.
   if (q.keyword.find('\0') != std::string::npos) return {};
-  // A keyword of one or two characters is looked for in every title anyway: then the goods are
-  // read in table order ("+" keeps SQLite from walking an index by market, which costs a
-  // random row lookup per goods and was four times slower than the plain scan).
+  // A keyword of one or two characters is looked for in every title of the marketplace: then the
+  // titles are read from their own index, in order and without touching the rows. Left to
+  // itself SQLite walks an order index (or skip-scans the price index) and pays a random row
+  // lookup per goods, three to four times slower.
   const bool scanTitles = !q.keyword.empty() && utf8Length(q.keyword) < 3;
-  std::string where = scanTitles ? " WHERE +g.market = ?" : " WHERE g.market = ?";
+  std::string where = " WHERE g.market = ?";
   std::vector<SqlValue> args{std::int64_t{static_cast<int>(q.market)}};
   if (!q.cid.empty() && q.cid != "0") {
     where += " AND g.cid IN (SELECT descendant FROM category_closure WHERE market = ? AND ancestor = ?)";
@@ -229,7 +230,8 @@ GoodsPage SqliteCatalogue::search(const GoodsQuery &q)
 
   // The sellers table is joined for the count only when the location filters need it; the
   // rows are picked from the goods alone and joined with their sellers afterwards.
-  const std::string from = q.areas.empty() ? " FROM goods g" : " FROM goods g JOIN sellers s ON s.number = g.seller";
+  const std::string from = std::string(scanTitles ? " FROM goods g INDEXED BY goods_titles" : " FROM goods g") +
+                           (q.areas.empty() ? "" : " JOIN sellers s ON s.number = g.seller");
   Lease c(*this);
   GoodsPage page;
   {
