@@ -234,21 +234,37 @@ GoodsPage SqliteCatalogue::search(const GoodsQuery &q)
                            (q.areas.empty() ? "" : " JOIN sellers s ON s.number = g.seller");
   Lease c(*this);
   GoodsPage page;
+  const int size = q.pageSize < 1 ? 1 : q.pageSize;
+  const std::int64_t pageNo = q.page < 1 ? 1 : q.page;
+  const std::string order = orderClause(q.sort);
+  std::vector<SqlValue> rowArgs = args;
+  rowArgs.emplace_back(std::int64_t{size});
+  rowArgs.emplace_back((pageNo - 1) * size);
+
+  if (scanTitles) {
+    // One pass over the titles gives both the page and, as a window count, the total; only a
+    // page past the end (no row to carry the total) needs the count on its own.
+    Statement &rows = c->prepare(std::string("SELECT ") + goodsColumns + ", p.total FROM (SELECT g.id AS id, count(*) OVER () AS total" +
+                                 from + where + order + " LIMIT ? OFFSET ?) p JOIN goods g ON g.id = p.id"
+                                 " JOIN sellers s ON s.number = g.seller" + order);
+    rows.bindAll(rowArgs);
+    while (rows.step()) {
+      page.items.push_back(readGoods(rows));
+      page.total = rows.integer(17);
+    }
+    if (!page.items.empty()) return page;
+  }
+
   {
     Statement &count = c->prepare("SELECT count(*)" + from + where);
     count.bindAll(args);
     page.total = count.step() ? count.integer(0) : 0;
   }
-  const int size = q.pageSize < 1 ? 1 : q.pageSize;
-  const std::int64_t pageNo = q.page < 1 ? 1 : q.page;
-  if (pageNo - 1 >= (page.total + size - 1) / size) return page;  // past the end: the total alone
+  if (scanTitles || pageNo - 1 >= (page.total + size - 1) / size) return page;  // past the end: the total alone
 
-  const std::string order = orderClause(q.sort);
   Statement &rows = c->prepare(std::string("SELECT ") + goodsColumns + " FROM (SELECT g.*" + from + where + order +
                                " LIMIT ? OFFSET ?) g JOIN sellers s ON s.number = g.seller" + order);
-  args.emplace_back(std::int64_t{size});
-  args.emplace_back((pageNo - 1) * size);
-  rows.bindAll(args);
+  rows.bindAll(rowArgs);
   while (rows.step()) page.items.push_back(readGoods(rows));
   return page;
 }
