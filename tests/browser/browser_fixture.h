@@ -1,0 +1,243 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: Quelvar
+#pragma once
+
+// The fixtures of the browser tests: a scripted vendor server whose listing page holds one link
+// per routing case, a recorder of everything handed to the desktop, and a main window wired to
+// the server.
+#include "app/qvr_dlg.h"
+#include "browser/tab_strip_geometry.h"
+#include "browser/explorer.h"
+#include "browser/web_tab_ctrl.h"
+#include "categories/my_tree_ctrl.h"
+#include "loopback_server.h"
+#include "net/request_text.h"
+#include "net/server_settings.h"
+#include "net/worker_hub.h"
+
+#include <QDesktopServices>
+#include <QSignalSpy>
+#include <QStringEncoder>
+#include <QTest>
+
+#include <memory>
+
+namespace browsertest {
+inline QByteArray utf16le(const QString &text)
+{
+    return QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+}
+
+inline QByteArray gbk(const QString &text)
+{
+    QStringEncoder enc("GBK");
+    return enc.encode(text);
+}
+
+// The listing page of the scripted server: one element per routing case, each a 200 x 20 block
+// at a known place, and a picture from the same server.
+inline QByteArray listingPage(quint16 port, const QByteArray &variant)
+{
+    const QByteArray self = "http://127.0.0.1:" + QByteArray::number(port);
+    QByteArray extra;
+    if (variant == "frame")
+        extra = "<iframe src=\"" + self + "/ad.html\" style=\"position:absolute;left:300px;top:0\"></iframe>";
+    else if (variant == "script")
+        extra = "<script>setTimeout(function(){location.href='" + self + "/item.htm?id=script'},10)</script>";
+    else if (variant == "popup")
+        extra = "<script>setTimeout(function(){window.open('" + self + "/item.htm?id=popup')},10)</script>";
+    else if (variant == "refresh")
+        extra = "<meta http-equiv=\"refresh\" content=\"0;url=" + self + "/item.htm?id=refresh\">";
+    else if (variant == "dialogs")
+        extra = "<script>alert('a'); var p = prompt('p', 'x');"
+                "document.title = (confirm('c') ? 'confirmed' : 'refused') + (p === null ? ' no prompt' : ' prompt');"
+                "</script>";
+    else if (variant == "mouse")
+        extra = "<script>var log = [];"
+                "['mousedown','mouseup','contextmenu'].forEach(function(t){document.addEventListener(t,function(e){"
+                "log.push(t + e.button); document.title = log.join(' ');});});</script>";
+    QByteArray links;
+    const QList<QPair<QByteArray, QByteArray>> anchors = {
+        {"listing2", "/taobao/tbk_items.php?cid=0&page_no=2&timestamp=1"},
+        {"goods", self + "/item.htm?id=7"},
+        {"https", "https://127.0.0.1:1/shop"},
+        {"tencent", "tencent://message/?uin=10000&Site=qvr&Menu=yes"},
+        {"file", "file:///etc/hostname"},
+        {"js", "javascript:void(document.title='js ran')"},
+        {"blank", "about:blank"},
+        {"Blank", "About:blank"},
+        {"chongzhi", "/chongzhi/pay.html"},
+        {"newwin", self + "/item.htm?id=8\" target=\"_blank"},
+    };
+    int top = 0;
+    for (const auto &a : anchors) {
+        links += "<a id=\"" + a.first + "\" href=\"" + a.second + "\" style=\"position:absolute;left:0;top:"
+            + QByteArray::number(top) + "px;width:200px;height:20px;display:block\">" + a.first + "</a>\n";
+        top += 30;
+    }
+    return "<html><head><title>1/4000</title>" + extra + "</head><body>" + links
+        + "<img src=\"/pic.png\" style=\"position:absolute;left:0;top:400px\"></body></html>";
+}
+
+// The vendor server of these tests.
+struct VendorServer
+{
+    // Without the version answer the start-up never goes on to open its first tab, so a test
+    // opens every tab itself.
+    explicit VendorServer(bool answerVersion)
+        : answerVersion(answerVersion)
+        , server([this](const LoopbackServer::Request &req) { return answer(req); })
+    {
+    }
+    LoopbackServer::Response answer(const LoopbackServer::Request &req)
+    {
+        LoopbackServer::Response r;
+        const QByteArray &t = req.target;
+        if (t.startsWith("/taobao/version.php")) {
+            if (!answerVersion)
+                r.mode = LoopbackServer::Response::Mode::SilentAfterAccept;
+            r.contentType = "text/plain";
+            r.body = utf16le(QStringLiteral("qvrver=1.0.2"));
+        } else if (t.startsWith("/taobao/tbk_items.php")) {
+            const int at = t.indexOf("cid=");
+            const QByteArray variant = t.mid(at + 4, t.indexOf('&', at) - at - 4);
+            if (variant == "slow") {
+                r.body = "<html><head><title>1/40</title></head><body>" + QByteArray(60000, 'x') + "</body></html>";
+                r.chunkSize = 2000;
+                r.chunkDelayMs = 80;
+            } else if (variant == "auth") {
+                r.status = 401;
+                r.extraHeaders = {{"WWW-Authenticate", "Basic realm=\"x\""}};
+                r.body = "<html><head><title>denied</title></head></html>";
+            } else {
+                r.body = listingPage(server.port(), variant);
+            }
+        } else if (t.startsWith("/pic.png")) {
+            r.contentType = "image/png";
+            r.body = QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==");
+        } else if (t.startsWith("/chongzhi/")) {
+            r.body = "<html><head><title>pay</title></head><body>pay</body></html>";
+        } else {
+            r.status = 404;
+            r.body = "<html><head><title>404</title></head></html>";
+        }
+        return r;
+    }
+    QList<LoopbackServer::Request> requestsFor(const QByteArray &prefix) const
+    {
+        QList<LoopbackServer::Request> out;
+        for (const auto &r : server.requests())
+            if (r.target.startsWith(prefix))
+                out << r;
+        return out;
+    }
+    bool answerVersion;
+    LoopbackServer server;
+};
+
+// Every address handed to the desktop, whoever hands it over (the program or the engine itself).
+class DesktopRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    DesktopRecorder()
+    {
+        for (const char *scheme : {"http", "https", "tencent", "file", "about", "javascript"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+    }
+    ~DesktopRecorder() override
+    {
+        for (const char *scheme : {"http", "https", "tencent", "file", "about", "javascript"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+    QStringList opened;
+public Q_SLOTS:
+    void open(const QUrl &url) { opened << url.toString(QUrl::FullyEncoded); }
+};
+
+struct Window
+{
+    explicit Window(bool startUp = false)
+        : vendor(startUp)
+        , settings(vendor.server.host(), vendor.server.host(), QStringLiteral("127.0.0.1:1"))
+        , dlg(std::make_unique<CQVRDlg>(settings, hub))
+    {
+        dlg->show();
+    }
+    ~Window()
+    {
+        dlg.reset();
+        hub.shutdown();
+    }
+    QString listingUrl(const QString &cid) const
+    {
+        return settings.serverUrl()
+            + FormatPath(ServerSettings::catListingPath, {cid, 1, MakeTimestamp()});
+    }
+    CExplorer *browser(int slot) const { return dlg->m_browsers[static_cast<size_t>(slot)]; }
+    CWebTabCtrl *strip() const { return dlg->m_tabBrowser; }
+    QStringList captions() const
+    {
+        QStringList out;
+        for (int i = 0; i < strip()->count(); ++i)
+            out << strip()->tabText(i);
+        return out;
+    }
+    // Opens a listing tab and waits until its page has loaded.
+    int openListing(const QString &cid, const QString &caption)
+    {
+        dlg->OpenListingTab(listingUrl(cid), caption, nullptr, dlg->m_treeTaobao);
+        CExplorer *b = dlg->CurrentExplorer();
+        if (!b)
+            return -1;
+        QSignalSpy done(b, &QWebEngineView::loadFinished);
+        if (!done.wait(20000))
+            return -1;
+        return b->slot;
+    }
+    VendorServer vendor;
+    ServerSettings settings;
+    WorkerHub hub;
+    std::unique_ptr<CQVRDlg> dlg;
+};
+
+inline QVariant runJs(QWebEnginePage *page, const QString &script)
+{
+    QVariant result;
+    bool done = false;
+    page->runJavaScript(script, [&](const QVariant &v) {
+        result = v;
+        done = true;
+    });
+    QTest::qWaitFor([&] { return done; }, 10000);
+    return result;
+}
+
+inline QPoint elementCentre(CExplorer *b, const QString &id)
+{
+    const QVariantList r = runJs(b->page(), QStringLiteral("(function(){var r=document.getElementById('%1')"
+                                                           ".getBoundingClientRect();return [r.left+r.width/2,"
+                                                           "r.top+r.height/2];})()")
+                                                .arg(id))
+                               .toList();
+    return r.size() == 2 ? QPoint(r[0].toInt(), r[1].toInt()) : QPoint(-1, -1);
+}
+
+inline QWidget *inputWidget(CExplorer *b)
+{
+    return b->focusProxy() ? b->focusProxy() : b;
+}
+
+// Presses and releases at a point of the strip, each at its own place.
+inline void pressRelease(CWebTabCtrl *strip, QPoint press, QPoint release)
+{
+    QTest::mousePress(strip, Qt::LeftButton, {}, press);
+    QTest::mouseRelease(strip, Qt::LeftButton, {}, release);
+}
+
+inline QPoint closeMarkCentre(CWebTabCtrl *strip)
+{
+    const EdgeRect box = CloseBox(strip->itemRect(strip->currentIndex()));
+    return {box.left + 6, box.top + 6};
+}
+} // namespace browsertest
