@@ -2,9 +2,53 @@
 // SPDX-FileCopyrightText: Quelvar
 #include "categories/category_answer.h"
 
+#include "net/request_text.h"
 #include "text/xml_cursor.h"
 
+#include <cstring>
+
 namespace {
+// Utf8ToText and a strict decoder agree unit for unit on these bytes.
+bool plainUtf8(const unsigned char *p, size_t size)
+{
+    const unsigned char *end = p + size;
+    while (p < end) {
+        // Runs of ASCII, eight bytes at a time.
+        while (end - p >= 8) {
+            quint64 word;
+            std::memcpy(&word, p, 8);
+            if (word & 0x8080808080808080ull)
+                break;
+            p += 8;
+        }
+        if (p == end)
+            break;
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            ++p;
+            continue;
+        }
+        if (b >= 0xC2 && b <= 0xDF) {
+            if (end - p < 2 || (p[1] & 0xC0) != 0x80)
+                return false;
+            p += 2;
+            continue;
+        }
+        if (b >= 0xE0 && b <= 0xEF) {
+            if (end - p < 3 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80)
+                return false;
+            if (b == 0xE0 && p[1] < 0xA0) // overlong
+                return false;
+            if (b == 0xED && p[1] >= 0xA0) // surrogate
+                return false;
+            p += 3;
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
 // The text of the first child element `name` of the current level, searched from its start.
 QString fieldText(XmlCursor &cursor, const char *name)
 {
@@ -13,11 +57,24 @@ QString fieldText(XmlCursor &cursor, const char *name)
 }
 } // namespace
 
-std::vector<CategoryEntry> ReadCategoryAnswer(QStringView text)
+bool IsPlainUtf8(const char *bytes, size_t *length)
+{
+    *length = std::strlen(bytes);
+    return plainUtf8(reinterpret_cast<const unsigned char *>(bytes), *length);
+}
+
+QString CategoryAnswerText(const char *bytes)
+{
+    size_t size = 0;
+    if (IsPlainUtf8(bytes, &size))
+        return QString::fromUtf8(bytes, qsizetype(size));
+    return Utf8ToText(bytes);
+}
+
+namespace {
+std::vector<CategoryEntry> readCategories(XmlCursor &cursor)
 {
     std::vector<CategoryEntry> entries;
-    XmlCursor cursor;
-    cursor.load(text);
     cursor.reset();
     // A wrapper that is not there leaves the position where it was, so the next search runs
     // on the same level: the answer may start at item_cats or even at item_cat.
@@ -35,4 +92,23 @@ std::vector<CategoryEntry> ReadCategoryAnswer(QStringView text)
         entries.push_back(std::move(entry));
     }
     return entries;
+}
+} // namespace
+
+std::vector<CategoryEntry> ReadCategoryAnswer(QStringView text)
+{
+    XmlCursor cursor;
+    cursor.load(text);
+    return readCategories(cursor);
+}
+
+std::vector<CategoryEntry> ReadCategoryAnswer(const char *bytes)
+{
+    XmlCursor cursor;
+    size_t size = 0;
+    if (IsPlainUtf8(bytes, &size))
+        cursor.load(QByteArrayView(bytes, qsizetype(size)));
+    else
+        cursor.load(Utf8ToText(bytes));
+    return readCategories(cursor);
 }

@@ -7,6 +7,14 @@
 
 #include <vector>
 
+// An answer's text from its zero-terminated UTF-8 bytes, exactly as Utf8ToText reads them.
+QString CategoryAnswerText(const char *bytes);
+
+// True when the zero-terminated bytes are well-formed UTF-8 of characters up to U+FFFF without
+// surrogates, which is what servers send: there Utf8ToText changes nothing but the form, and the
+// bytes can be read as they are.
+bool IsPlainUtf8(const char *bytes, size_t *length);
+
 // One category of a category answer.
 struct CategoryEntry
 {
@@ -20,3 +28,6 @@ struct CategoryEntry
 // Either wrapper may be missing; other elements are skipped; a missing field reads as empty.
 // Text that is not well-formed XML holds no categories.
 std::vector<CategoryEntry> ReadCategoryAnswer(QStringView text);
+// The same for the zero-terminated bytes of an answer as the fetch delivers them: the text of
+// the bytes as Utf8ToText reads them.
+std::vector<CategoryEntry> ReadCategoryAnswer(const char *bytes);

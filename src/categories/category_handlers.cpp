@@ -82,8 +82,8 @@ void CQVRDlg::OnCategoryResult(std::unique_ptr<CategoryRequest> request, std::un
         setWindowTitle(failureStatus());
         return;
     }
-    const QString text = Utf8ToText(buffer->constData());
-    InsertCategoryNodes(text, request->tree, request->parentItem);
+    // The buffer ends in two zero bytes: it reads as a zero-terminated UTF-8 text.
+    InsertCategoryNodes(buffer->constData(), request->tree, request->parentItem);
     if (request->parentItem)
         request->parentItem->setExpanded(true);
     request.reset();

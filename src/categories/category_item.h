@@ -22,10 +22,15 @@ public:
 
     CategoryNode node;
 
+    // Name and picture come from the item itself: no per-item copies of the tree's pictures.
+    QVariant data(int column, int role) const override;
+    void setData(int column, int role, const QVariant &value) override;
+
     // Items alive in the whole program; the window's teardown brings it back to where it was.
     static int liveCount() { return s_live.load(); }
 
 private:
+    QString m_name;
     static std::atomic<int> s_live;
 };
 

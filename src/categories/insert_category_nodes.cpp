@@ -7,14 +7,15 @@
 #include "categories/category_item.h"
 #include "categories/my_tree_ctrl.h"
 
-void InsertCategoryNodes(QStringView text, CMyTreeCtrl *tree, QTreeWidgetItem *parentItem)
+namespace {
+// nonEmpty: the answer's text is not empty. It marks the parent loaded before and whatever the
+// parsing: an answer that holds nothing is still the answer.
+void insertEntries(const std::vector<CategoryEntry> &entries, bool nonEmpty, CMyTreeCtrl *tree,
+                   QTreeWidgetItem *parentItem)
 {
     CategoryNode *parent = NodeOf(parentItem);
-    // Before and whatever the parsing: an answer that holds nothing is still the answer.
-    if (parent && !text.isEmpty())
+    if (parent && nonEmpty)
         parent->childrenPending = 0;
-
-    const std::vector<CategoryEntry> entries = ReadCategoryAnswer(text);
     if (entries.empty())
         return;
     QList<QTreeWidgetItem *> items;
@@ -34,4 +35,16 @@ void InsertCategoryNodes(QStringView text, CMyTreeCtrl *tree, QTreeWidgetItem *p
         parentItem->addChildren(items);
     else
         tree->addTopLevelItems(items);
+}
+} // namespace
+
+void InsertCategoryNodes(QStringView text, CMyTreeCtrl *tree, QTreeWidgetItem *parentItem)
+{
+    insertEntries(ReadCategoryAnswer(text), !text.isEmpty(), tree, parentItem);
+}
+
+void InsertCategoryNodes(const char *answer, CMyTreeCtrl *tree, QTreeWidgetItem *parentItem)
+{
+    // A non-empty byte text never reads as an empty text.
+    insertEntries(ReadCategoryAnswer(answer), answer[0] != 0, tree, parentItem);
 }

@@ -12,3 +12,5 @@ class QTreeWidgetItem;
 // table, a sub-category the picture of its parent. A non-empty answer marks parentItem's
 // children as received, even when it holds no category.
 void InsertCategoryNodes(QStringView text, CMyTreeCtrl *tree, QTreeWidgetItem *parentItem);
+// The same for the zero-terminated UTF-8 bytes of an answer, read as Utf8ToText reads them.
+void InsertCategoryNodes(const char *answer, CMyTreeCtrl *tree, QTreeWidgetItem *parentItem);

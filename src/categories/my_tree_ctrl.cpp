@@ -82,13 +82,11 @@ void CMyTreeCtrl::setImages(const QList<QPixmap> &images)
     for (const QPixmap &p : images)
         m_icons.append(QIcon(p));
     setIconSize(QSize(16, 16));
+    viewport()->update();
 }
 
 void CMyTreeCtrl::decorateItem(CategoryItem *item) const
 {
-    const int index = item->node.iconIndex;
-    if (index >= 0 && index < m_icons.size())
-        item->setIcon(0, m_icons[index]);
     // A parent shows its button before its children are known; the button is what asks for them.
     item->setChildIndicatorPolicy(item->node.isParent ? QTreeWidgetItem::ShowIndicator
                                                       : QTreeWidgetItem::DontShowIndicatorWhenChildless);

@@ -29,7 +29,13 @@ public:
     void setImages(const QList<QPixmap> &images);
     const QList<QPixmap> &images() const { return m_images; }
 
-    // Gives a category item its picture and, for a parent category, its expand button.
+    // The picture of an icon index, or null when the tree shows none for it.
+    const QIcon *iconAt(int index) const
+    {
+        return index >= 0 && index < m_icons.size() ? &m_icons[index] : nullptr;
+    }
+
+    // Gives a parent category its expand button before its children are known.
     void decorateItem(CategoryItem *item) const;
 
     // Where a point of the viewport lies: on no item (null), on an item's expand button, or

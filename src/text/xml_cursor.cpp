@@ -37,6 +37,18 @@ bool XmlCursor::load(QStringView text)
     return bool(result);
 }
 
+bool XmlCursor::load(QByteArrayView utf8)
+{
+    if (utf8.startsWith("\xEF\xBB\xBF"))
+        utf8 = utf8.sliced(3);
+    const pugi::xml_parse_result result =
+        m_doc->document.load_buffer(utf8.data(), size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8);
+    if (!result)
+        m_doc->document.reset();
+    reset();
+    return bool(result);
+}
+
 void XmlCursor::reset()
 {
     m_doc->level = m_doc->document;

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: Quelvar
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -24,6 +25,8 @@ public:
     // Loads a text as the document and goes to before its first top-level element. False when
     // the text is not well-formed XML; the document is then empty and every search finds nothing.
     bool load(QStringView text);
+    // The same for a text given as well-formed UTF-8 bytes (no decoding of ours on the way).
+    bool load(QByteArrayView utf8);
 
     // Back to the document's top level, before its first element.
     void reset();

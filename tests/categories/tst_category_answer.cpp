@@ -3,6 +3,8 @@
 #include "categories/category_answer.h"
 #include "categories/category_icons.h"
 
+#include "net/request_text.h"
+
 #include <QSet>
 #include <QTest>
 
@@ -23,6 +25,8 @@ class TestCategoryAnswer : public QObject
 private Q_SLOTS:
     void shapes_data();
     void shapes();
+    void bytesReadAsUtf8ToTextReadsThem_data();
+    void bytesReadAsUtf8ToTextReadsThem();
     void iconTable();
     void topLevelIcon_data();
     void topLevelIcon();
@@ -89,6 +93,43 @@ void TestCategoryAnswer::shapes()
     QFETCH(QString, xml);
     QFETCH(QString, expected);
     QCOMPARE(flatten(ReadCategoryAnswer(xml)), expected);
+}
+
+void TestCategoryAnswer::bytesReadAsUtf8ToTextReadsThem_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("plain");
+    QTest::newRow("ASCII") << QByteArray("Shoes & bags") << true;
+    QTest::newRow("Chinese") << QString::fromUtf16(u"女装/女士精品").toUtf8() << true;
+    QTest::newRow("two-byte") << QByteArray("caf\xC3\xA9") << true;
+    QTest::newRow("last of the 16-bit range") << QByteArray("\xEF\xBF\xBD") << true;
+    QTest::newRow("overlong two-byte") << QByteArray("a\xC1\xBF" "b") << false;
+    QTest::newRow("overlong three-byte") << QByteArray("a\xE0\x81\x81" "b") << false;
+    QTest::newRow("surrogate") << QByteArray("a\xED\xA0\x80" "b") << false;
+    QTest::newRow("four-byte") << QByteArray("a\xF0\x9F\x98\x80" "b") << false;
+    QTest::newRow("lone continuation byte") << QByteArray("a\x80" "b") << false;
+    QTest::newRow("cut sequence") << QByteArray("a\xE4\xB8") << false;
+    QTest::newRow("bad continuation") << QByteArray("a\xE4\x41\x41" "b") << false;
+    QTest::newRow("FF") << QByteArray("a\xFF" "b") << false;
+}
+
+void TestCategoryAnswer::bytesReadAsUtf8ToTextReadsThem()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(bool, plain);
+    // A long ASCII run first, so that the fast scan passes over whole words before the bytes.
+    const QByteArray answer = "<item_cats><item_cat><cid>12345678</cid><is_parent>true</is_parent><name>" + name
+                              + "</name></item_cat></item_cats>";
+    size_t length = 0;
+    QCOMPARE(IsPlainUtf8(answer.constData(), &length), plain);
+    QCOMPARE(length, size_t(answer.size()));
+    QCOMPARE(CategoryAnswerText(answer.constData()), Utf8ToText(answer.constData()));
+    QCOMPARE(flatten(ReadCategoryAnswer(answer.constData())), flatten(ReadCategoryAnswer(Utf8ToText(answer.constData()))));
+    if (plain)
+        QCOMPARE(ReadCategoryAnswer(answer.constData()).at(0).name, QString::fromUtf8(name));
+    // With a byte-order mark in front the answer reads the same.
+    const QByteArray marked = "\xEF\xBB\xBF" + answer;
+    QCOMPARE(flatten(ReadCategoryAnswer(marked.constData())), flatten(ReadCategoryAnswer(answer.constData())));
 }
 
 void TestCategoryAnswer::iconTable()

@@ -41,6 +41,8 @@ private Q_SLOTS:
     void notWellFormed_data();
     void notWellFormed();
     void reloadStartsAfresh();
+    void utf8LoadsAsText_data();
+    void utf8LoadsAsText();
 };
 
 void TestXmlCursor::moves_data()
@@ -124,6 +126,29 @@ void TestXmlCursor::reloadStartsAfresh()
     QCOMPARE(run(cursor, QStringLiteral("f:a f:r f:s i f:a t")), QStringLiteral("0 0 1 1 1 [2]"));
     QVERIFY(!cursor.load(QStringLiteral("<s>")));
     QCOMPARE(run(cursor, QStringLiteral("f:s")), QStringLiteral("0"));
+}
+
+void TestXmlCursor::utf8LoadsAsText_data()
+{
+    QTest::addColumn<QString>("xml");
+    QTest::addColumn<bool>("bom");
+    QTest::addColumn<QString>("script");
+    const QString doc = QString::fromUtf16(u"<?xml version=\"1.0\" encoding=\"GBK\"?><r><a>女装 &amp; 男装</a><b/></r>");
+    QTest::newRow("Chinese text") << doc << false << "f:r i f:a t f:b t o f:r";
+    QTest::newRow("byte-order mark") << doc << true << "f:r i f:a t";
+    QTest::newRow("not well-formed") << QStringLiteral("<r><a>") << false << "f:r i f:a";
+}
+
+void TestXmlCursor::utf8LoadsAsText()
+{
+    QFETCH(QString, xml);
+    QFETCH(bool, bom);
+    QFETCH(QString, script);
+    XmlCursor fromText, fromBytes;
+    const bool textOk = fromText.load(xml);
+    const QByteArray bytes = (bom ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + xml.toUtf8();
+    QCOMPARE(fromBytes.load(QByteArrayView(bytes)), textOk);
+    QCOMPARE(run(fromBytes, script), run(fromText, script));
 }
 
 QTEST_APPLESS_MAIN(TestXmlCursor)
