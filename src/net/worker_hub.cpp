@@ -37,21 +37,43 @@ void WorkerHub::start(std::function<void()> work)
 bool WorkerHub::deliver(std::function<void()> fn)
 {
     Q_ASSERT(QThread::currentThread() != thread());
-    if (m_closing.load())
-        return false;
-    bool ran = false;
-    // The hub's thread checks again when it runs the call: a shutdown that began while this
-    // call was waiting releases the worker without running fn.
-    QMetaObject::invokeMethod(
-        this,
-        [this, &fn, &ran] {
-            if (m_closing.load())
+    auto call = std::make_shared<PendingCall>();
+    call->fn = std::move(fn);
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_closing.load())
+            return false;
+        m_pending.push_back(call);
+    }
+    // Only a wake-up crosses through Qt's queue, made inside Qt by name; the call itself goes
+    // through ours, whose mutex orders the hand-over for thread checkers too.
+    QMetaObject::invokeMethod(this, "runPending", Qt::QueuedConnection);
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] { return call->finished; });
+    return call->ran;
+}
+
+void WorkerHub::runPending()
+{
+    for (;;) {
+        std::shared_ptr<PendingCall> call;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_pending.empty())
                 return;
-            fn();
-            ran = true;
-        },
-        Qt::BlockingQueuedConnection);
-    return ran;
+            call = std::move(m_pending.front());
+            m_pending.pop_front();
+        }
+        // A shutdown that began while this call was waiting releases the worker unrun.
+        const bool run = !m_closing.load();
+        if (run)
+            call->fn();
+        call->fn = nullptr; // what fn holds is freed here, on the hub's thread
+        std::lock_guard lock(m_mutex);
+        call->ran = run;
+        call->finished = true;
+        m_changed.notify_all();
+    }
 }
 
 bool WorkerHub::sleepFor(std::chrono::milliseconds duration)
@@ -70,7 +92,7 @@ void WorkerHub::shutdown()
     // A worker may be blocked in deliver(): keep running the calls posted to us (each of which
     // now returns at once) until every worker has ended.
     for (;;) {
-        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        runPending();
         std::unique_lock lock(m_mutex);
         const bool allDone = std::all_of(m_workers.begin(), m_workers.end(), [](const Worker &w) { return w.done.load(); });
         if (allDone)

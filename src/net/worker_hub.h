@@ -7,8 +7,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -44,6 +46,14 @@ public:
     int runningWorkers() const;
 
 private:
+    struct PendingCall
+    {
+        std::function<void()> fn;
+        bool finished = false;
+        bool ran = false;
+    };
+    Q_INVOKABLE void runPending();
+
     struct Worker
     {
         std::thread thread;
@@ -55,4 +65,5 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::list<Worker> m_workers;
+    std::deque<std::shared_ptr<PendingCall>> m_pending;
 };
