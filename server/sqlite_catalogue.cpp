@@ -50,6 +50,12 @@ public:
   }
   ~Lease()
   {
+    // A statement left on a row keeps its read transaction, and with it an old snapshot, open:
+    // the next request on this connection would read stale data, and its write would fail at
+    // once (SQLITE_BUSY_SNAPSHOT) instead of waiting. End every statement before the
+    // connection goes back to the pool.
+    for (sqlite3_stmt *st = sqlite3_next_stmt(m_conn->db, nullptr); st; st = sqlite3_next_stmt(m_conn->db, st))
+      if (sqlite3_stmt_busy(st)) sqlite3_reset(st);
     std::lock_guard<std::mutex> lock(m_owner.m_mutex);
     m_owner.m_idle.push_back(std::move(m_conn));
   }
@@ -130,7 +136,12 @@ std::string today()
 
 SqliteCatalogue::SqliteCatalogue(std::string path) : m_path(std::move(path))
 {
-  const std::string version = meta("schema");
+  std::string version;
+  try {
+    version = meta("schema");
+  } catch (const CatalogueError &e) {
+    throw CatalogueError(m_path + " is not a catalogue file (" + e.what() + ")", false);
+  }
   if (version != CatalogueSchemaVersion)
     throw CatalogueError(m_path + " is a catalogue of schema version \"" + version + "\", this server reads " +
                            CatalogueSchemaVersion, false);
@@ -149,20 +160,17 @@ std::unique_ptr<SqliteCatalogue::Connection> SqliteCatalogue::openConnection()
   }
   sqlite3_busy_timeout(conn->db, 2000);
   sqlite3_extended_result_codes(conn->db, 0);
-  execSql(conn->db, "PRAGMA foreign_keys = OFF; PRAGMA temp_store = MEMORY;");
+  // In WAL mode NORMAL still never corrupts the file; a crash may only lose the last counts.
+  execSql(conn->db, "PRAGMA foreign_keys = OFF; PRAGMA temp_store = MEMORY; PRAGMA synchronous = NORMAL;");
   return conn;
 }
 
 std::string SqliteCatalogue::meta(const std::string &key)
 {
   Lease c(*this);
-  try {
-    Statement &st = c->prepare("SELECT value FROM meta WHERE key = ?1");
-    st.bind(1, key);
-    return st.step() ? st.text(0) : std::string();
-  } catch (const CatalogueError &) {
-    throw CatalogueError(m_path + " is not a catalogue file", false);
-  }
+  Statement &st = c->prepare("SELECT value FROM meta WHERE key = ?1");
+  st.bind(1, key);
+  return st.step() ? st.text(0) : std::string();
 }
 
 std::optional<std::vector<CategoryEntry>> SqliteCatalogue::children(Marketplace market, const std::string &cid)

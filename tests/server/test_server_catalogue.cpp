@@ -17,7 +17,9 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <set>
+#include <thread>
 
 using namespace quelvar::server;
 
@@ -464,6 +466,36 @@ private slots:
     }
     QCOMPARE(script, first + 1);
     QCOMPARE(image, std::int64_t{1});
+  }
+
+  // Requests share the connection pool: a connection that served a read must not carry an old
+  // snapshot into its next write (SQLite then refuses the write at once, without waiting).
+  void concurrentReadsAndCountsLoseNothing()
+  {
+    const std::string path = m_dir.filePath(QStringLiteral("concurrent.sqlite")).toStdString();
+    std::string error;
+    QVERIFY2(writeFixtureCatalogue(path, &error), error.c_str());
+    SqliteCatalogue cat(path);
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+      threads.emplace_back([&cat, &failures] {
+        for (int i = 0; i < 100; ++i) {
+          try {
+            cat.children(Marketplace::Taobao, "16");
+            cat.goods(1);
+            cat.seller(100);
+            cat.countView("script");
+          } catch (const CatalogueError &) {
+            ++failures;
+          }
+        }
+      });
+    for (auto &t : threads) t.join();
+    QCOMPARE(failures.load(), 0);
+    std::int64_t total = 0;
+    for (const auto &c : cat.viewCounts()) total += c.count;
+    QCOMPARE(total, std::int64_t{800});
   }
 };
 
