@@ -86,5 +86,9 @@ xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
   kill "$pid"; wait "$pid" 2>/dev/null || true
   [ -n "$windows" ] || { echo "package-test: the program shows no window" >&2; cat "$WORK/quelvar.log" >&2; exit 1; }
   echo "$windows"
+  # The title is the status line: back to the program name once the categories came from the
+  # server its settings name, as built.
+  echo "$windows" | grep -q "\"Quelvar网购助手\"" || {
+    echo "package-test: the window never got its categories from the server" >&2; exit 1; }
 '
-echo "== the installed program ran for $seconds s and showed its window"
+echo "== the installed program ran for $seconds s, showed its window and loaded its categories from the installed server"
