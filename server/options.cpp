@@ -5,6 +5,7 @@
 #include "text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <iterator>
 #include <pwd.h>
@@ -119,6 +120,10 @@ std::optional<ServerOptions> parseOptions(const std::vector<std::string> &args, 
     } else if (name == "--update-sig") {
       o.updateSignature = v;
     } else if (name == "--public-host") {
+      // It goes into every media address of the pages: a bare host name or address.
+      for (char c : v)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != ':' && c != '[' && c != ']')
+          return fail("--public-host: a host name or address, without scheme or port");
       o.publicHost = v;
     } else if (name == "--threads") {
       const auto n = parseInteger(v);

@@ -7,6 +7,7 @@
 #include "requests.h"
 #include "text.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <ctime>

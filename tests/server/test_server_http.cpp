@@ -194,6 +194,14 @@ private slots:
     }
   }
 
+  void literalArgumentList()
+  {
+    BundledServer s({"--version-answer", "2.0.0", "--demo-size", "small"});
+    QVERIFY2(s.start(), qPrintable(s.failure()));
+    QCOMPARE(QByteArray::fromStdString(get(s.primaryPort(), "/taobao/version.php").body),
+             QByteArray("q\0v\0r\0v\0e\0r\0=\0" "2\0.\0" "0\0.\0" "0\0", 24));
+  }
+
   void categoryAnswers_data()
   {
     QTest::addColumn<std::string>("path");

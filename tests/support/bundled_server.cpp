@@ -8,6 +8,11 @@
 
 BundledServer::BundledServer(QStringList extraArguments) : m_extra(std::move(extraArguments)) {}
 
+BundledServer::BundledServer(std::initializer_list<const char *> extraArguments)
+{
+  for (const char *a : extraArguments) m_extra << QString::fromUtf8(a);
+}
+
 BundledServer::~BundledServer() { stop(); }
 
 QString BundledServer::binaryPath()

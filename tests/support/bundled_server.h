@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <initializer_list>
 #include <memory>
 
 // Runs the real quelvar-server binary for a test, on 127.0.0.1 with four free ports and a
@@ -23,6 +24,8 @@
 class BundledServer {
 public:
   explicit BundledServer(QStringList extraArguments = {});
+  // For literal lists under QT_NO_CAST_FROM_ASCII: BundledServer srv({"--version-answer", "1.0.3"}).
+  explicit BundledServer(std::initializer_list<const char *> extraArguments);
   ~BundledServer();
   BundledServer(const BundledServer &) = delete;
   BundledServer &operator=(const BundledServer &) = delete;
