@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QString>
 
+#include "listings/result_page.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -99,6 +101,16 @@ public:
     void GoToPage(int target);
     void RefreshPager(int slot);
     void OnListingTitle(int slot, const QString &title);
+
+    // --- listings state ---
+    // The addresses inside Paipai result pages (the build's, unless a test points them elsewhere).
+    ResultPageSettings m_resultPageSettings = ResultPageSettings::fromBuild();
+    // A control's text as the user sees it (edits and combo boxes), and a list's selection (-1: none).
+    QString ControlText(int id) const;
+    int ControlSelection(int id) const;
+    // No script runs in the slot's result pages.
+    void LockResultPageScripts(int slot);
+    // --- end of listings state ---
 
     // --- browser host and tab strip (browser/) ---
     void OpenListingTab(const QString &url, const QString &caption, QTreeWidgetItem *treeItem, CMyTreeCtrl *tree);

@@ -1,0 +1,370 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: Quelvar
+//
+// Searches, Paipai result pages and the pager of the main window, end to end with the real
+// browser engine against the bundled vendor server (and, where an answer must wait or be
+// hostile, a scripted Paipai endpoint) on loopback.
+#include "app/qvr_dlg.h"
+#include "browser/browser_setup.h"
+#include "browser/explorer.h"
+#include "browser/web_tab_ctrl.h"
+#include "bundled_server.h"
+#include "categories/category_item.h"
+#include "categories/my_tree_ctrl.h"
+#include "listings/pager.h"
+#include "listings/result_page.h"
+#include "loopback_server.h"
+#include "net/server_settings.h"
+#include "net/worker_hub.h"
+#include "text/gbk.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+namespace {
+QString zh(const char16_t *s)
+{
+    return QString::fromUtf16(s);
+}
+
+QString hostOf(quint16 port)
+{
+    return QStringLiteral("127.0.0.1:%1").arg(port);
+}
+
+// A door that holds answers of the scripted server until the test opens it; it opens by itself
+// when it goes, so that the server never waits on a test that has already failed.
+struct Gate
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false;
+    void wait()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return open; });
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+    ~Gate() { release(); }
+};
+
+// The main window started as the program starts it, against the bundled server. The Paipai
+// endpoint is the bundled server's unless a scripted one is given.
+struct Window
+{
+    explicit Window(BundledServer &srv, const QString &paipaiHost = {})
+        : settings(hostOf(srv.primaryPort()), hostOf(srv.backupPort()),
+                   paipaiHost.isEmpty() ? hostOf(srv.paipaiPort()) : paipaiHost)
+        , dlg(std::make_unique<CQVRDlg>(settings, hub))
+    {
+        const QString media = hostOf(srv.mediaPort());
+        dlg->m_resultPageSettings = {media,
+                                     media,
+                                     media,
+                                     QStringLiteral("http://%1/counter/stat.js").arg(media),
+                                     QStringLiteral("http://%1/counter/").arg(media),
+                                     QStringLiteral("http://%1/counter/stat.gif").arg(media)};
+        dlg->show();
+    }
+    ~Window()
+    {
+        dlg.reset();
+        hub.shutdown();
+    }
+    // Start-up is over: the first tab is there and the top-level categories have arrived.
+    bool started()
+    {
+        return QTest::qWaitFor([this] { return dlg->m_tabBrowser->count() == 1 && dlg->m_treeTaobao->topLevelItemCount() > 1; },
+                               30000);
+    }
+    bool showPaipai()
+    {
+        dlg->m_tabMarket->setCurrentIndex(1);
+        dlg->OnTcnSelchangeMarketTab();
+        return QTest::qWaitFor([this] { return dlg->m_treePaipai->topLevelItemCount() > 1; }, 30000);
+    }
+    CExplorer *current() const { return dlg->CurrentExplorer(); }
+    int page(int slot) const { return dlg->currentPage[static_cast<size_t>(slot)]; }
+    int count(int slot) const { return dlg->pageCount[static_cast<size_t>(slot)]; }
+    bool enabled(int id) const { return dlg->control(id)->isEnabled(); }
+    QComboBox *pageList() const { return dlg->m_comboPage; }
+    void click(int id) { dlg->control<QPushButton>(id)->click(); }
+
+    ServerSettings settings;
+    WorkerHub hub;
+    std::unique_ptr<CQVRDlg> dlg;
+};
+
+QString pageHtml(CExplorer *b)
+{
+    QString html;
+    bool done = false;
+    b->page()->toHtml([&](const QString &h) {
+        html = h;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, 20000))
+        return QStringLiteral("(no document)");
+    return html;
+}
+
+QStringList logLines(const BundledServer &srv, const QString &containing)
+{
+    QStringList out;
+    for (const QString &line : srv.log().split(u'\n'))
+        if (line.contains(containing))
+            out << line;
+    return out;
+}
+
+QByteArray hostileAnswer()
+{
+    const QString record = zh(
+        u"<record><text>&lt;script&gt;document.title='script ran'&lt;/script&gt;&lt;b class=\"h\"&gt;高亮&lt;/b&gt;"
+        u"</text><img>http://127.0.0.1:1/p.jpg\" onerror=\"document.title='attribute ran'</img><imgL>x</imgL>"
+        u"<link>http://127.0.0.1:1/item\" id=\"injected</link><commid>1</commid><nick>n</nick><shoplink>2</shoplink>"
+        u"<credit>seller1.gif</credit><expressprice>0</expressprice><money>1</money><addr>a</addr></record>");
+    return TextToGbk(QStringLiteral("<list>") + record + QStringLiteral("</list>"));
+}
+} // namespace
+
+class TestListingsWindow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void taobaoSearchAndPager();
+    void paipaiSearchPagesAndSorts();
+    void resultPageRunsNoScript();
+    void lateAnswerWritesNothing_data();
+    void lateAnswerWritesNothing();
+};
+
+void TestListingsWindow::taobaoSearchAndPager()
+{
+    BundledServer srv;
+    QVERIFY2(srv.start(), qPrintable(srv.failure()));
+    Window w(srv);
+    QVERIFY(w.started());
+
+    // Without a selected category the button does nothing.
+    w.dlg->m_treeTaobao->setCurrentItem(nullptr);
+    w.click(1003);
+    QCOMPARE(w.dlg->m_tabBrowser->count(), 1);
+
+    w.dlg->m_treeTaobao->setCurrentItem(w.dlg->m_treeTaobao->topLevelItem(0));
+    w.dlg->control<QComboBox>(1016)->setCurrentText(zh(u"江浙沪"));
+    w.click(1003);
+    QCOMPARE(w.dlg->m_tabBrowser->count(), 2);
+    CExplorer *b = w.current();
+    QVERIFY(b);
+    const int slot = b->slot;
+    QCOMPARE(w.dlg->m_tabBrowser->tabText(w.dlg->m_tabBrowser->currentIndex()), zh(u"所有商品"));
+    const QString expectedStart = w.settings.serverUrl() +
+        zh(u"/taobao/tbk_items.php?cid=0&area=江苏,浙江,上海&sort=commissionVolume_desc&keyword=&auto_send=false");
+    QVERIFY2(b->url.startsWith(expectedStart), qPrintable(b->url));
+    QVERIFY(b->url.contains(QStringLiteral("&start_credit=1heart&end_credit=5goldencrown&page_no=1&timestamp=")));
+
+    // The pager follows the listing's title "page/total".
+    QTRY_VERIFY_WITH_TIMEOUT(w.count(slot) != 0, 30000);
+    const auto fromTitle = PageStateFromTitle(b->title());
+    QVERIFY2(fromTitle, qPrintable(b->title()));
+    QCOMPARE(w.page(slot), 1);
+    QCOMPARE(w.count(slot), fromTitle->count);
+    QVERIFY2(w.count(slot) > 2, "the demo listing of all goods has more than two pages");
+    QCOMPARE(w.pageList()->count(), w.count(slot));
+    QCOMPARE(w.pageList()->currentIndex(), 0);
+    QVERIFY(!w.enabled(1006) && !w.enabled(1007) && w.enabled(1009) && w.enabled(1010));
+
+    // Next page: the address read back encoded keeps its escapes; only page and timestamp change.
+    const QString before = w.dlg->GetBrowserUrl(slot);
+    QVERIFY2(before.contains(QStringLiteral("%E6%B1%9F%E8%8B%8F")), qPrintable(before));
+    w.click(1009);
+    QCOMPARE(w.page(slot), 2);
+    QVERIFY(b->url.startsWith(before.left(before.indexOf(QStringLiteral("page_no"))) + QStringLiteral("page_no=2&timestamp=")));
+    QTRY_VERIFY_WITH_TIMEOUT(w.dlg->GetBrowserUrl(slot).contains(QStringLiteral("page_no=2&")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(b->title().startsWith(QStringLiteral("2/")), 30000);
+    QCOMPARE(w.pageList()->currentIndex(), 1);
+    QVERIFY(w.enabled(1006) && w.enabled(1007) && w.enabled(1009) && w.enabled(1010));
+
+    // Last page, then a re-sort: page 1 in the new order, the count kept.
+    w.click(1010);
+    QCOMPARE(w.page(slot), w.count(slot));
+    QVERIFY(w.enabled(1006) && !w.enabled(1009));
+    QTRY_VERIFY_WITH_TIMEOUT(w.dlg->GetBrowserUrl(slot).contains(QStringLiteral("page_no=%1&").arg(w.count(slot))), 30000);
+    const int count = w.count(slot);
+    w.dlg->control<QComboBox>(1018)->setCurrentIndex(2);
+    w.dlg->OnCbnSelchangeSortCombo();
+    QCOMPARE(w.page(slot), 1);
+    QCOMPARE(w.count(slot), count);
+    QVERIFY2(b->url.contains(QStringLiteral("&sort=price_desc&keyword=&")), qPrintable(b->url));
+    QVERIFY(b->url.contains(QStringLiteral("%E6%B1%9F%E8%8B%8F")));
+    QTRY_VERIFY_WITH_TIMEOUT(!logLines(srv, QStringLiteral("sort=price_desc")).isEmpty(), 30000);
+}
+
+void TestListingsWindow::paipaiSearchPagesAndSorts()
+{
+    BundledServer srv;
+    QVERIFY2(srv.start(), qPrintable(srv.failure()));
+    Window w(srv);
+    QVERIFY(w.started());
+    QVERIFY(w.showPaipai());
+    QTreeWidgetItem *root = w.dlg->m_treePaipai->topLevelItem(0);
+    w.dlg->m_treePaipai->setCurrentItem(root);
+
+    w.click(1004);
+    QCOMPARE(w.dlg->windowTitle(), zh(u"正在载入数据,请稍候..."));
+    CExplorer *b = w.current();
+    QVERIFY(b);
+    const int slot = b->slot;
+    QCOMPARE(b->tree, w.dlg->m_treePaipai);
+    QVERIFY2(b->url.startsWith(zh(u"/xml?ac=1&cluster=1&NewProp=&Property=&sClassid=0&OrderStyle=80&PageSize=39&Address=&"
+                                   u"SaleType=&Degree2=&AuthType=&BeginPrice=&EndPrice=&KeyWord=特价&OnlineState=2"
+                                   u"&PayType1=&PageNum=1&t=")),
+             qPrintable(b->url));
+
+    // The written page's title gives 99 pages; the caption is back.
+    QTRY_COMPARE_WITH_TIMEOUT(w.count(slot), 99, 30000);
+    QCOMPARE(w.page(slot), 1);
+    QCOMPARE(w.dlg->windowTitle(), zh(u"Quelvar网购助手"));
+    QCOMPARE(w.pageList()->count(), 99);
+    QCOMPARE(w.pageList()->itemText(98), zh(u"第99页"));
+    QTRY_VERIFY_WITH_TIMEOUT(pageHtml(b).contains(QStringLiteral("<div class=\"li\">")), 30000);
+    const QString html = pageHtml(b);
+    QCOMPARE(html.count(QStringLiteral("<div class=\"li\">")), 39);
+    QVERIFY(html.contains(zh(u"运费:")));
+    QCOMPARE(b->title(), QStringLiteral("1/4000"));
+    // The counter shows its <noscript> picture, which reaches the media server.
+    QTRY_VERIFY_WITH_TIMEOUT(!logLines(srv, QStringLiteral("/counter/stat.gif")).isEmpty(), 30000);
+    QVERIFY(logLines(srv, QStringLiteral("/counter/stat.js")).isEmpty());
+
+    // Next page asks the endpoint for PageNum 2, last page for 99.
+    w.click(1009);
+    QCOMPARE(w.page(slot), 2);
+    QCOMPARE(w.dlg->windowTitle(), zh(u"正在载入数据,请稍候..."));
+    QTRY_VERIFY_WITH_TIMEOUT(!logLines(srv, QStringLiteral("&PageNum=2&t=")).isEmpty(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.dlg->windowTitle(), zh(u"Quelvar网购助手"), 30000);
+    w.click(1010);
+    QCOMPARE(w.page(slot), 99);
+    QVERIFY(b->url.contains(QStringLiteral("&PageNum=99&t=")));
+    QVERIFY(w.enabled(1006) && w.enabled(1007) && !w.enabled(1009) && !w.enabled(1010));
+    QTRY_VERIFY_WITH_TIMEOUT(!logLines(srv, QStringLiteral("&PageNum=99&t=")).isEmpty(), 30000);
+
+    // A page from the list, then re-sorting from there.
+    w.pageList()->setCurrentIndex(6);
+    w.dlg->OnCbnSelchangePageCombo();
+    QCOMPARE(w.page(slot), 7);
+    w.dlg->control<QComboBox>(1018)->setCurrentIndex(4);
+    w.dlg->OnCbnSelchangeSortCombo();
+    QCOMPARE(w.page(slot), 1);
+    QCOMPARE(w.count(slot), 99);
+    QVERIFY2(b->url.contains(QStringLiteral("&OrderStyle=24&PageSize=39&")), qPrintable(b->url));
+    QVERIFY(b->url.contains(QStringLiteral("&PageNum=1&t=")));
+    QTRY_VERIFY_WITH_TIMEOUT(!logLines(srv, QStringLiteral("OrderStyle=24")).isEmpty(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.dlg->windowTitle(), zh(u"Quelvar网购助手"), 30000);
+}
+
+void TestListingsWindow::resultPageRunsNoScript()
+{
+    BundledServer srv;
+    QVERIFY2(srv.start(), qPrintable(srv.failure()));
+    LoopbackServer paipai([](const LoopbackServer::Request &) {
+        LoopbackServer::Response r;
+        r.contentType = "text/xml; charset=GBK";
+        r.body = hostileAnswer();
+        return r;
+    });
+    Window w(srv, paipai.host());
+    QVERIFY(w.started());
+    auto *item = new CategoryItem(QStringLiteral("cat"), CategoryNode{0, 0, QStringLiteral("77"), 0});
+    w.dlg->m_treePaipai->addTopLevelItem(item);
+    w.dlg->OpenPaipaiListingTab(QStringLiteral("cat"), item);
+    CExplorer *b = w.current();
+    QVERIFY(b);
+    QTRY_COMPARE_WITH_TIMEOUT(w.count(b->slot), 99, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(pageHtml(b).contains(QStringLiteral("class=\"li\"")), 30000);
+    const QString html = pageHtml(b);
+    // The markup of the title takes effect; its script and the injected attributes do not.
+    QVERIFY2(html.contains(zh(u"<b class=\"h\">高亮</b>")), qPrintable(html));
+    QCOMPARE(b->title(), QStringLiteral("1/4000"));
+    QVERIFY(!html.contains(QStringLiteral("id=\"injected\"")));
+    QVERIFY(!html.contains(QStringLiteral(" onerror=\"")));
+    QVERIFY(html.contains(QStringLiteral("p.jpg&quot; onerror=&quot;")));
+    QVERIFY(html.contains(QStringLiteral("href=\"http://127.0.0.1:1/item&quot; id=&quot;injected\"")));
+}
+
+void TestListingsWindow::lateAnswerWritesNothing_data()
+{
+    QTest::addColumn<bool>("reuseSlot");
+    QTest::newRow("tab closed") << false;
+    QTest::newRow("tab closed, slot reused") << true;
+}
+
+void TestListingsWindow::lateAnswerWritesNothing()
+{
+    QFETCH(bool, reuseSlot);
+    BundledServer srv;
+    QVERIFY2(srv.start(), qPrintable(srv.failure()));
+    Gate gate;
+    LoopbackServer paipai([&gate](const LoopbackServer::Request &) {
+        gate.wait();
+        LoopbackServer::Response r;
+        r.body = TextToGbk(QStringLiteral("<list><record><text>late</text><imgL>x</imgL></record></list>"));
+        return r;
+    });
+    Window w(srv, paipai.host());
+    QVERIFY(w.started());
+    QTRY_COMPARE_WITH_TIMEOUT(w.dlg->windowTitle(), zh(u"Quelvar网购助手"), 30000);
+    auto *item = new CategoryItem(QStringLiteral("cat"), CategoryNode{0, 0, QStringLiteral("77"), 0});
+    w.dlg->m_treePaipai->addTopLevelItem(item);
+    w.dlg->OpenPaipaiListingTab(QStringLiteral("cat"), item);
+    const int slot = w.current()->slot;
+    QTRY_COMPARE_WITH_TIMEOUT(paipai.requestCount(), 1, 30000);
+    w.dlg->CloseBrowserTab(w.dlg->m_tabBrowser->currentIndex());
+    QVERIFY(!w.dlg->m_browsers[static_cast<size_t>(slot)]);
+
+    CExplorer *newcomer = nullptr;
+    QUrl shown;
+    if (reuseSlot) {
+        QCOMPARE(w.dlg->OpenBlankListingTab(QStringLiteral("/xml?PageNum=1"), QStringLiteral("new"), item,
+                                            w.dlg->m_treePaipai, true),
+                 slot);
+        newcomer = w.dlg->m_browsers[static_cast<size_t>(slot)];
+        shown = newcomer->page()->url();
+    }
+    gate.release();
+    // The answer has been handled once the caption is back.
+    QTRY_COMPARE_WITH_TIMEOUT(w.dlg->windowTitle(), zh(u"Quelvar网购助手"), 30000);
+    if (reuseSlot) {
+        QCOMPARE(w.dlg->m_browsers[static_cast<size_t>(slot)], newcomer);
+        QCOMPARE(newcomer->page()->url(), shown);
+        QVERIFY(!pageHtml(newcomer).contains(QStringLiteral("late")));
+        QCOMPARE(w.count(slot), 0);
+    } else {
+        QVERIFY(!w.dlg->m_browsers[static_cast<size_t>(slot)]);
+    }
+}
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    PrepareBrowserEngine();
+    QApplication app(argc, argv);
+    TestListingsWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_listings_window.moc"
