@@ -161,7 +161,10 @@ std::unique_ptr<SqliteCatalogue::Connection> SqliteCatalogue::openConnection()
   sqlite3_busy_timeout(conn->db, 2000);
   sqlite3_extended_result_codes(conn->db, 0);
   // In WAL mode NORMAL still never corrupts the file; a crash may only lose the last counts.
-  execSql(conn->db, "PRAGMA foreign_keys = OFF; PRAGMA temp_store = MEMORY; PRAGMA synchronous = NORMAL;");
+  // Pages are read through a shared memory map, so that a hundred pooled connections do not
+  // each keep their own copy of the catalogue in a private page cache.
+  execSql(conn->db, "PRAGMA foreign_keys = OFF; PRAGMA temp_store = MEMORY; PRAGMA synchronous = NORMAL;"
+                    " PRAGMA mmap_size = 268435456;");
   return conn;
 }
 

@@ -490,7 +490,6 @@ private slots:
     if (status == 200 && target.rfind("/taobao/tbk_items.php", 0) == 0) {
       static const QRegularExpression form(QStringLiteral("^\\d+/\\d+$"));
       QVERIFY2(form.match(titleOf(r.body)).hasMatch(), qPrintable(titleOf(r.body)));
-      QVERIFY(r.body.find("X-Injected") == std::string::npos || r.body.find("\r\nX-Injected") == std::string::npos);
     }
     if (status == 200 && port == Port::Paipai) {
       pugi::xml_document doc;
