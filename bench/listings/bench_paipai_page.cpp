@@ -46,7 +46,7 @@ BENCHMARK(BM_PugixmlParseOnly);
 void BM_StageDecode(benchmark::State &state)
 {
     for (auto _ : state) {
-        QString text = GbkToText(answer());
+        QByteArray text = GbkToUtf8(answer());
         benchmark::DoNotOptimize(text.data());
     }
 }
@@ -54,9 +54,9 @@ BENCHMARK(BM_StageDecode);
 
 void BM_StageRead(benchmark::State &state)
 {
-    const QString text = GbkToText(answer());
+    const QByteArray text = GbkToUtf8(answer());
     for (auto _ : state) {
-        QList<PaipaiItem> items = ReadPaipaiItems(text);
+        QList<PaipaiItem> items = ReadPaipaiItems(QByteArrayView(text));
         benchmark::DoNotOptimize(items.data());
     }
 }
@@ -64,10 +64,10 @@ BENCHMARK(BM_StageRead);
 
 void BM_StageLoadOnly(benchmark::State &state)
 {
-    const QString text = GbkToText(answer());
+    const QByteArray text = GbkToUtf8(answer());
     for (auto _ : state) {
         XmlCursor xml;
-        benchmark::DoNotOptimize(xml.load(text));
+        benchmark::DoNotOptimize(xml.load(QByteArrayView(text)));
     }
 }
 BENCHMARK(BM_StageLoadOnly);

@@ -12,11 +12,10 @@ bool PaipaiItem::operator==(const PaipaiItem &o) const
            addr == o.addr && creditIcon == o.creditIcon;
 }
 
-QList<PaipaiItem> ReadPaipaiItems(QStringView text)
+namespace {
+QList<PaipaiItem> readItems(XmlCursor &xml)
 {
     QList<PaipaiItem> items;
-    XmlCursor xml;
-    xml.load(text);
     if (xml.findNext("list"))
         xml.stepInto();
     struct Field
@@ -46,6 +45,21 @@ QList<PaipaiItem> ReadPaipaiItems(QStringView text)
     }
     return items;
 }
+} // namespace
+
+QList<PaipaiItem> ReadPaipaiItems(QStringView text)
+{
+    XmlCursor xml;
+    xml.load(text);
+    return readItems(xml);
+}
+
+QList<PaipaiItem> ReadPaipaiItems(QByteArrayView utf8)
+{
+    XmlCursor xml;
+    xml.load(utf8);
+    return readItems(xml);
+}
 
 QString ThumbnailAddress(const QString &address)
 {
@@ -70,4 +84,10 @@ QString CreditIconNumber(const QString &credit)
 bool HasPaipaiResults(QStringView text)
 {
     return text.contains(u"imgL");
+}
+
+bool HasPaipaiResults(QByteArrayView utf8)
+{
+    // In UTF-8 no byte of a longer character is an ASCII letter, so a byte search is exact.
+    return utf8.contains("imgL");
 }

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: Quelvar
 #pragma once
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -27,6 +28,8 @@ struct PaipaiItem
 // Every record of a Paipai answer, in document order. A record lacking a field has it empty;
 // of two elements of one name the first counts.
 QList<PaipaiItem> ReadPaipaiItems(QStringView text);
+// The same for an answer already in UTF-8.
+QList<PaipaiItem> ReadPaipaiItems(QByteArrayView utf8);
 
 // The 160 x 160 picture of a goods picture address: every "jpg.2" becomes "160x160".
 QString ThumbnailAddress(const QString &address);
@@ -36,3 +39,4 @@ QString CreditIconNumber(const QString &credit);
 
 // Whether an answer holds results at all.
 bool HasPaipaiResults(QStringView text);
+bool HasPaipaiResults(QByteArrayView utf8);

@@ -77,13 +77,12 @@ QString AttributeValue(const QString &value)
     return out;
 }
 
-QString RenderItem(const PaipaiItem &item, const ResultPageSettings &s)
+namespace {
+void appendItem(QString &out, const PaipaiItem &item, const ResultPageSettings &s)
 {
     const QString link = AttributeValue(item.link);
     const QString shop = AttributeValue(item.shoplink);
     const QString commid = AttributeValue(item.commid);
-    QString out;
-    out.reserve(1100 + item.text.size() + 3 * link.size());
     out.append(u"<div class=\"li\"><div class=\"div_pic\"><a href=\"").append(link);
     out.append(u"\"><img src=\"").append(AttributeValue(item.img));
     out.append(u"\" /></a></div><div class=\"div_title\"><a href=\"").append(link);
@@ -101,6 +100,13 @@ QString RenderItem(const PaipaiItem &item, const ResultPageSettings &s)
     out.append(u"&unionid=72000106&WebSiteName=拍拍网&Service=19\"><img src=\"http://").append(s.qqStatusHost);
     out.append(u"/pa?p=1:").append(shop);
     out.append(u":16\"></a></div></div>");
+}
+} // namespace
+
+QString RenderItem(const PaipaiItem &item, const ResultPageSettings &settings)
+{
+    QString out;
+    appendItem(out, item, settings);
     return out;
 }
 
@@ -108,7 +114,8 @@ QByteArray ComposeResultPage(const QString &content, const ResultPageSettings &s
 {
     QByteArray body = TextToGbk(content);
     // The page is handed on as a zero-terminated text: a zero inside would cut it short.
-    body.replace('\0', '?');
+    if (body.contains('\0'))
+        body.replace('\0', '?');
     const QByteArray head = pageHead();
     const QByteArray foot = pageFoot(settings);
     QByteArray page;
@@ -119,14 +126,18 @@ QByteArray ComposeResultPage(const QString &content, const ResultPageSettings &s
 
 QByteArray PaipaiResultPage(QByteArrayView body, const ResultPageSettings &settings)
 {
-    const QString text = GbkToText(body);
+    // Straight to UTF-8, the reader's own encoding: decoding to wide text first would only
+    // have the reader convert it again.
+    const QByteArray text = GbkToUtf8(body);
     QString content;
-    if (!HasPaipaiResults(text)) {
+    if (!HasPaipaiResults(QByteArrayView(text))) {
         content = notFoundPage();
     } else {
-        const QList<PaipaiItem> items = ReadPaipaiItems(text);
+        const QList<PaipaiItem> items = ReadPaipaiItems(QByteArrayView(text));
+        // One block is about 1,200 characters; one buffer for them all.
+        content.reserve(items.size() * 1400);
         for (const PaipaiItem &item : items)
-            content += RenderItem(item, settings);
+            appendItem(content, item, settings);
     }
     return ComposeResultPage(content, settings);
 }

@@ -86,38 +86,69 @@ constexpr char16_t kReplacement = 0xFFFD;
 
 } // namespace
 
-QString GbkToText(QByteArrayView bytes)
+namespace {
+// Walks GBK bytes and hands each character, or U+FFFD for what does not decode, to put.
+template<typename Emit>
+void decodeGbk(QByteArrayView bytes, Emit put)
 {
     const GbkTables &t = tables();
-    QString out(bytes.size(), Qt::Uninitialized);
-    char16_t *o = reinterpret_cast<char16_t *>(out.data());
     const auto *p = reinterpret_cast<const quint8 *>(bytes.data());
     const auto *end = p + bytes.size();
     while (p < end) {
         const quint8 b = *p;
         if (b < 0x80) {
-            *o++ = b;
+            put(char16_t(b));
             ++p;
         } else if (b == 0x80) {
-            *o++ = t.single80 ? t.single80 : kReplacement;
+            put(t.single80 ? t.single80 : kReplacement);
             ++p;
         } else if (b == 0xFF || p + 1 == end) {
-            *o++ = kReplacement;
+            put(kReplacement);
             ++p;
         } else {
             const quint8 trail = p[1];
             if (trail < 0x40 || trail == 0x7F || trail == 0xFF) {
                 // Not a trail byte: it may start a character of its own.
-                *o++ = kReplacement;
+                put(kReplacement);
                 ++p;
             } else {
                 const char16_t c = t.decode[size_t((b - 0x81) * 191 + (trail - 0x40))];
-                *o++ = c ? c : kReplacement;
+                put(c ? c : kReplacement);
                 p += 2;
             }
         }
     }
+}
+} // namespace
+
+QString GbkToText(QByteArrayView bytes)
+{
+    QString out(bytes.size(), Qt::Uninitialized);
+    char16_t *o = reinterpret_cast<char16_t *>(out.data());
+    decodeGbk(bytes, [&o](char16_t c) { *o++ = c; });
     out.resize(o - reinterpret_cast<char16_t *>(out.data()));
+    return out;
+}
+
+QByteArray GbkToUtf8(QByteArrayView bytes)
+{
+    // One byte can become three: a lone 0x80 or a replacement.
+    QByteArray out(bytes.size() * 3, Qt::Uninitialized);
+    auto *o = reinterpret_cast<quint8 *>(out.data());
+    decodeGbk(bytes, [&o](char16_t c) {
+        if (c < 0x80) {
+            *o++ = quint8(c);
+        } else if (c < 0x800) {
+            *o++ = quint8(0xC0 | c >> 6);
+            *o++ = quint8(0x80 | (c & 0x3F));
+        } else {
+            // Code page 936 has no surrogates: every character is one unit of the basic plane.
+            *o++ = quint8(0xE0 | c >> 12);
+            *o++ = quint8(0x80 | (c >> 6 & 0x3F));
+            *o++ = quint8(0x80 | (c & 0x3F));
+        }
+    });
+    out.resize(reinterpret_cast<char *>(o) - out.data());
     return out;
 }
 

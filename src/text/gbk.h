@@ -14,6 +14,9 @@
 // read afresh, and a lead byte at the very end is replaced too.
 QString GbkToText(QByteArrayView bytes);
 
+// The same text as UTF-8 bytes, for readers that take UTF-8 (one conversion instead of two).
+QByteArray GbkToUtf8(QByteArrayView bytes);
+
 // GBK bytes of a wide text. A character GBK cannot hold becomes "?": one "?" for a character
 // outside the basic plane (its surrogate pair), one for an unpaired surrogate.
 QByteArray TextToGbk(QStringView text);

@@ -150,6 +150,7 @@ private Q_SLOTS:
     void resultPageRunsNoScript();
     void lateAnswerWritesNothing_data();
     void lateAnswerWritesNothing();
+    void pagerShowsTheCurrentTab();
 };
 
 void TestListingsWindow::taobaoSearchAndPager()
@@ -355,6 +356,37 @@ void TestListingsWindow::lateAnswerWritesNothing()
     } else {
         QVERIFY(!w.dlg->m_browsers[static_cast<size_t>(slot)]);
     }
+}
+
+void TestListingsWindow::pagerShowsTheCurrentTab()
+{
+    BundledServer srv;
+    QVERIFY2(srv.start(), qPrintable(srv.failure()));
+    Window w(srv);
+    QVERIFY(w.started());
+    const int a = w.dlg->OpenBlankListingTab(QStringLiteral("/xml?PageNum=1"), QStringLiteral("a"), nullptr,
+                                             w.dlg->m_treePaipai, false);
+    const int b = w.dlg->OpenBlankListingTab(QStringLiteral("/xml?PageNum=1"), QStringLiteral("b"), nullptr,
+                                             w.dlg->m_treePaipai, false);
+    QVERIFY(a >= 0 && b >= 0);
+    QCOMPARE(w.current()->slot, b);
+    QCOMPARE(w.pageList()->count(), 0);
+
+    // A title for the tab behind: its state is kept, the pager still shows the current tab.
+    w.dlg->OnListingTitle(a, QStringLiteral("3/120"));
+    QCOMPARE(w.page(a), 3);
+    QCOMPARE(w.count(a), 4);
+    QCOMPARE(w.pageList()->count(), 0);
+    QVERIFY(!w.enabled(1009));
+    // A later title of the same listing changes nothing.
+    w.dlg->OnListingTitle(a, QStringLiteral("5/200"));
+    QCOMPARE(w.count(a), 4);
+
+    w.dlg->SelectBrowserTab(w.dlg->m_tabBrowser->count() - 2);
+    QCOMPARE(w.current()->slot, a);
+    QCOMPARE(w.pageList()->count(), 4);
+    QCOMPARE(w.pageList()->currentIndex(), 2);
+    QVERIFY(w.enabled(1006) && w.enabled(1007) && w.enabled(1009) && w.enabled(1010));
 }
 
 int main(int argc, char **argv)

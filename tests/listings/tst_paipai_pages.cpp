@@ -181,6 +181,8 @@ void TestPaipaiPages::readItems()
     QFETCH(QString, xml);
     QFETCH(QList<PaipaiItem>, items);
     const QList<PaipaiItem> got = ReadPaipaiItems(xml);
+    // Read from wide text or from UTF-8 bytes, the answer is the same.
+    QCOMPARE(ReadPaipaiItems(QByteArrayView(xml.toUtf8())), got);
     QCOMPARE(got.size(), items.size());
     for (qsizetype i = 0; i < got.size(); ++i) {
         QCOMPARE(got[i].text, items[i].text);

@@ -39,6 +39,7 @@ void TestTextCodecs::gbkDecode()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
     QCOMPARE(GbkToText(bytes), text);
+    QCOMPARE(GbkToUtf8(bytes), text.toUtf8());
 }
 
 void TestTextCodecs::gbkEncode_data()
