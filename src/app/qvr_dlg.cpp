@@ -4,6 +4,7 @@
 
 #include "app/control_catalog.h"
 #include "app/label_link.h"
+#include "app/multi_line_button.h"
 #include "app/pictures.h"
 #include "browser/explorer.h"
 #include "browser/web_tab_ctrl.h"
@@ -74,7 +75,7 @@ void CQVRDlg::createControls()
             }
             break;
         case ControlKind::PushButton: {
-            auto *b = new QPushButton(text, this);
+            auto *b = (spec.flags & MultiLine) ? new MultiLineButton(text, this) : new QPushButton(text, this);
             b->setAutoDefault(false); // Enter is routed to the visible search button below
             b->setFlat(spec.flags & FlatButton);
             w = b;
