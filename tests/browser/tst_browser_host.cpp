@@ -394,6 +394,15 @@ void TestBrowserHost::noContextMenu()
     const int s = w.openListing(QStringLiteral("mouse"), QStringLiteral("M"));
     CExplorer *b = w.browser(s);
     QWidget *in = inputWidget(b);
+    // A loaded page may not take input until its first frame is up (slow on a busy machine):
+    // click until a left click arrives, then start the log afresh.
+    for (int i = 0; i < 100 && !b->title().contains(QStringLiteral("mouseup0")); ++i) {
+        QTest::mouseClick(in, Qt::LeftButton, {}, QPoint(400, 450));
+        QTest::qWait(100);
+    }
+    QVERIFY2(b->title().contains(QStringLiteral("mouseup0")), qPrintable(b->title()));
+    b->page()->runJavaScript(QStringLiteral("log = []; document.title = 'reset';"));
+    QTRY_COMPARE_WITH_TIMEOUT(b->title(), QStringLiteral("reset"), 20000);
     QTest::mouseClick(in, Qt::RightButton, {}, QPoint(400, 450));
     QTest::mouseClick(in, Qt::LeftButton, {}, QPoint(400, 450));
     QTRY_VERIFY_WITH_TIMEOUT(b->title().endsWith(QStringLiteral("mouseup0")), 20000);
