@@ -191,7 +191,8 @@ void CQVRDlg::RefreshPager(int slot)
     control(1010)->setEnabled(b.last);
     m_comboPage->clear();
     m_comboPage->addItems(PageListTexts(state.count));
-    m_comboPage->setCurrentIndex(state.page - 1);
+    // No entry for a page below 1, however low the title's number is.
+    m_comboPage->setCurrentIndex(state.page > 0 ? state.page - 1 : -1);
 }
 
 void CQVRDlg::GoToPage(int target)

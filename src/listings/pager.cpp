@@ -7,6 +7,8 @@
 
 #include <QRegularExpression>
 
+#include <climits>
+
 namespace {
 
 // host[:port]/... or host:port alone: what the engine reports as the title of an untitled page.
@@ -69,8 +71,9 @@ int TargetPage(int target, const PageState &state)
 {
     switch (target) {
     case LastPage: return state.count;
-    case NextPage: return state.page + 1;
-    case PrevPage: return state.page - 1;
+    // A title may carry any page number: the steps stop at the ends of int instead of wrapping.
+    case NextPage: return state.page == INT_MAX ? INT_MAX : state.page + 1;
+    case PrevPage: return state.page == INT_MIN ? INT_MIN : state.page - 1;
     default: return target;
     }
 }

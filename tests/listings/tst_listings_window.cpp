@@ -25,6 +25,7 @@
 #include <QTabBar>
 #include <QTest>
 
+#include <climits>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -387,6 +388,14 @@ void TestListingsWindow::pagerShowsTheCurrentTab()
     QCOMPARE(w.pageList()->count(), 4);
     QCOMPARE(w.pageList()->currentIndex(), 2);
     QVERIFY(w.enabled(1006) && w.enabled(1007) && w.enabled(1009) && w.enabled(1010));
+
+    // The lowest page number a title can give selects no entry (and its index does not wrap).
+    w.dlg->SelectBrowserTab(w.dlg->m_tabBrowser->count() - 1);
+    QCOMPARE(w.current()->slot, b);
+    w.dlg->OnListingTitle(b, QStringLiteral("-2147483648/4000"));
+    QCOMPARE(w.page(b), INT_MIN);
+    QCOMPARE(w.pageList()->count(), 99);
+    QCOMPARE(w.pageList()->currentIndex(), -1);
 }
 
 int main(int argc, char **argv)

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <climits>
+
 Q_DECLARE_METATYPE(PageState)
 Q_DECLARE_METATYPE(PagerButtons)
 Q_DECLARE_METATYPE(std::optional<QString>)
@@ -118,6 +120,9 @@ void TestPager::targets_data()
     QTest::newRow("next from 98") << int(NextPage) << PageState{98, 99} << 99;
     QTest::newRow("previous") << int(PrevPage) << PageState{3, 99} << 2;
     QTest::newRow("last of 4") << int(LastPage) << PageState{1, 4} << 4;
+    // A title "-2147483648/..." or "2147483647/..." gives these pages; the steps must not wrap.
+    QTest::newRow("next from the highest number") << int(NextPage) << PageState{INT_MAX, 99} << INT_MAX;
+    QTest::newRow("previous from the lowest number") << int(PrevPage) << PageState{INT_MIN, 99} << INT_MIN;
 }
 
 void TestPager::targets()
