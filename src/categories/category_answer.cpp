@@ -66,7 +66,8 @@ bool IsPlainUtf8(const char *bytes, size_t *length)
 QString CategoryAnswerText(const char *bytes)
 {
     size_t size = 0;
-    if (IsPlainUtf8(bytes, &size))
+    // QString::fromUtf8 drops a leading byte-order mark, which Utf8ToText keeps.
+    if (IsPlainUtf8(bytes, &size) && !QByteArrayView(bytes, qsizetype(size)).startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(bytes, qsizetype(size));
     return Utf8ToText(bytes);
 }

@@ -129,6 +129,7 @@ void TestCategoryAnswer::bytesReadAsUtf8ToTextReadsThem()
         QCOMPARE(ReadCategoryAnswer(answer.constData()).at(0).name, QString::fromUtf8(name));
     // With a byte-order mark in front the answer reads the same.
     const QByteArray marked = "\xEF\xBB\xBF" + answer;
+    QCOMPARE(CategoryAnswerText(marked.constData()), Utf8ToText(marked.constData()));
     QCOMPARE(flatten(ReadCategoryAnswer(marked.constData())), flatten(ReadCategoryAnswer(answer.constData())));
 }
 
