@@ -4,6 +4,12 @@
 
 #include <QTime>
 
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 QString FormatPath(QStringView format, std::initializer_list<PathArg> args)
 {
     QString out;
@@ -81,18 +87,58 @@ int DecodeUtf8Char(const char *bytes, char16_t *unit)
 
 QString Utf8ToText(const char *bytes)
 {
-    QString text;
-    const char *p = bytes;
-    while (*p != 0) {
+    // Every sequence gives exactly one unit, so the text never has more units than there are
+    // bytes: one buffer of that size, filled in place, instead of growing it unit by unit.
+    const size_t size = std::strlen(bytes);
+    QString text(qsizetype(size), Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes);
+    const auto *end = p + size;
+    while (p < end) {
+#if defined(__SSE2__)
+        // Runs of ASCII, sixteen bytes at a time; the loads stay before the terminating zero.
+        const __m128i zero = _mm_setzero_si128();
+        while (end - p >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            if (_mm_movemask_epi8(v) != 0)
+                break;
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8), _mm_unpackhi_epi8(v, zero));
+            p += 16;
+            out += 16;
+        }
+#endif
+        while (p < end && *p < 0x80)
+            *out++ = char16_t(*p++);
+        if (p == end)
+            break;
+        // Two- and three-byte sequences with all their bytes before the zero, the usual case
+        // in Chinese text: the same sums as DecodeUtf8Char's, which never overflow 16 bits here.
+        const unsigned char lead = *p;
+        if (lead >= 0xE0 && lead <= 0xEF && end - p >= 3) {
+            *out++ = char16_t((lead & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
+            p += 3;
+            continue;
+        }
+        if (lead >= 0xC0 && lead <= 0xDF && end - p >= 2) {
+            *out++ = char16_t((lead & 0x1F) << 6 | (p[1] & 0x3F));
+            p += 2;
+            continue;
+        }
         char16_t unit = 0;
-        const int n = DecodeUtf8Char(p, &unit);
+        const int n = DecodeUtf8Char(reinterpret_cast<const char *>(p), &unit);
         if (n < 0) {
-            text += QChar(QChar::ReplacementCharacter);
+            *out++ = QChar::ReplacementCharacter;
             ++p;
             continue;
         }
-        text += QChar(unit);
+        *out++ = unit;
         p += n;
     }
+    const qsizetype units = out - reinterpret_cast<const char16_t *>(text.constData());
+    text.resize(units);
+    // Mostly Chinese text needs a third of the units it was given room for: give the rest back.
+    if (units * 2 < qsizetype(size))
+        text.squeeze();
     return text;
 }

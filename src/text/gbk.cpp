@@ -9,6 +9,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Code page 936 is fixed, so the mapping is read once from the C library's converter into two
@@ -87,36 +91,58 @@ constexpr char16_t kReplacement = 0xFFFD;
 } // namespace
 
 namespace {
-// Walks GBK bytes and hands each character, or U+FFFD for what does not decode, to put.
+// One character that starts with a byte of 0x80 or above, or U+FFFD for what does not decode.
 template<typename Emit>
-void decodeGbk(QByteArrayView bytes, Emit put)
+inline void decodeOne(const GbkTables &t, const quint8 *&p, const quint8 *end, Emit &put)
+{
+    const quint8 b = *p;
+    if (b == 0x80) {
+        put(t.single80 ? t.single80 : kReplacement);
+        ++p;
+    } else if (b == 0xFF || p + 1 == end) {
+        put(kReplacement);
+        ++p;
+    } else {
+        const quint8 trail = p[1];
+        if (trail < 0x40 || trail == 0x7F || trail == 0xFF) {
+            // Not a trail byte: it may start a character of its own.
+            put(kReplacement);
+            ++p;
+        } else {
+            const char16_t c = t.decode[size_t((b - 0x81) * 191 + (trail - 0x40))];
+            put(c ? c : kReplacement);
+            p += 2;
+        }
+    }
+}
+
+// Walks GBK bytes and hands each character, or U+FFFD for what does not decode, to put;
+// ASCII runs go to putAscii(first, count) in one piece: markup is most of an answer.
+template<typename Emit, typename EmitAscii>
+void decodeGbk(QByteArrayView bytes, Emit put, EmitAscii putAscii)
 {
     const GbkTables &t = tables();
     const auto *p = reinterpret_cast<const quint8 *>(bytes.data());
     const auto *end = p + bytes.size();
     while (p < end) {
-        const quint8 b = *p;
-        if (b < 0x80) {
-            put(char16_t(b));
-            ++p;
-        } else if (b == 0x80) {
-            put(t.single80 ? t.single80 : kReplacement);
-            ++p;
-        } else if (b == 0xFF || p + 1 == end) {
-            put(kReplacement);
-            ++p;
-        } else {
-            const quint8 trail = p[1];
-            if (trail < 0x40 || trail == 0x7F || trail == 0xFF) {
-                // Not a trail byte: it may start a character of its own.
-                put(kReplacement);
-                ++p;
-            } else {
-                const char16_t c = t.decode[size_t((b - 0x81) * 191 + (trail - 0x40))];
-                put(c ? c : kReplacement);
-                p += 2;
-            }
+        if (*p >= 0x80) {
+            decodeOne(t, p, end, put);
+            continue;
         }
+        const auto *run = p;
+        while (end - p >= 8) {
+            quint64 word;
+            std::memcpy(&word, p, 8);
+            if (word & 0x8080808080808080ull)
+                break;
+            p += 8;
+        }
+        while (p < end && *p < 0x80)
+            ++p;
+        if (p != run)
+            putAscii(run, size_t(p - run));
+        if (p != end)
+            decodeOne(t, p, end, put);
     }
 }
 } // namespace
@@ -125,7 +151,22 @@ QString GbkToText(QByteArrayView bytes)
 {
     QString out(bytes.size(), Qt::Uninitialized);
     char16_t *o = reinterpret_cast<char16_t *>(out.data());
-    decodeGbk(bytes, [&o](char16_t c) { *o++ = c; });
+    decodeGbk(
+        bytes, [&o](char16_t c) { *o++ = c; },
+        [&o](const quint8 *run, size_t n) {
+            size_t i = 0;
+#if defined(__SSE2__)
+            const __m128i zero = _mm_setzero_si128();
+            for (; i + 16 <= n; i += 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(run + i));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(o + i), _mm_unpacklo_epi8(v, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(o + i + 8), _mm_unpackhi_epi8(v, zero));
+            }
+#endif
+            for (; i < n; ++i)
+                o[i] = char16_t(run[i]);
+            o += n;
+        });
     out.resize(o - reinterpret_cast<char16_t *>(out.data()));
     return out;
 }
@@ -135,19 +176,25 @@ QByteArray GbkToUtf8(QByteArrayView bytes)
     // One byte can become three: a lone 0x80 or a replacement.
     QByteArray out(bytes.size() * 3, Qt::Uninitialized);
     auto *o = reinterpret_cast<quint8 *>(out.data());
-    decodeGbk(bytes, [&o](char16_t c) {
-        if (c < 0x80) {
-            *o++ = quint8(c);
-        } else if (c < 0x800) {
-            *o++ = quint8(0xC0 | c >> 6);
-            *o++ = quint8(0x80 | (c & 0x3F));
-        } else {
-            // Code page 936 has no surrogates: every character is one unit of the basic plane.
-            *o++ = quint8(0xE0 | c >> 12);
-            *o++ = quint8(0x80 | (c >> 6 & 0x3F));
-            *o++ = quint8(0x80 | (c & 0x3F));
-        }
-    });
+    decodeGbk(
+        bytes,
+        [&o](char16_t c) {
+            if (c < 0x80) {
+                *o++ = quint8(c);
+            } else if (c < 0x800) {
+                *o++ = quint8(0xC0 | c >> 6);
+                *o++ = quint8(0x80 | (c & 0x3F));
+            } else {
+                // Code page 936 has no surrogates: every character is one unit of the basic plane.
+                *o++ = quint8(0xE0 | c >> 12);
+                *o++ = quint8(0x80 | (c >> 6 & 0x3F));
+                *o++ = quint8(0x80 | (c & 0x3F));
+            }
+        },
+        [&o](const quint8 *run, size_t n) {
+            std::memcpy(o, run, n);
+            o += n;
+        });
     out.resize(reinterpret_cast<char *>(o) - out.data());
     return out;
 }
@@ -159,12 +206,27 @@ QByteArray TextToGbk(QStringView text)
     char *o = out.data();
     const char16_t *p = text.utf16();
     const char16_t *end = p + text.size();
+#if defined(__SSE2__)
+    const __m128i high = _mm_set1_epi16(short(0xFF80));
+#endif
     while (p < end) {
-        const char16_t c = *p++;
-        if (c < 0x80) {
-            *o++ = char(c);
+        if (*p < 0x80) {
+#if defined(__SSE2__)
+            // Runs of ASCII, eight units at a time.
+            while (end - p >= 8) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), _mm_setzero_si128())) != 0xFFFF)
+                    break;
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(o), _mm_packus_epi16(v, v));
+                p += 8;
+                o += 8;
+            }
+#endif
+            while (p < end && *p < 0x80)
+                *o++ = char(*p++);
             continue;
         }
+        const char16_t c = *p++;
         if (c >= 0xD800 && c <= 0xDFFF) {
             // A whole pair is one character GBK does not have.
             if (c <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF)

@@ -1,0 +1,177 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: Quelvar
+//
+// The fast paths of the text conversions and of the Paipai page against the plain ways they
+// replace, on generated inputs: ASCII runs of every length across the block boundaries of the
+// fast paths, every kind of lead byte, sequences cut short at the end.
+#include "net/request_text.h"
+#include "text/gbk.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+namespace {
+
+// Utf8ToText as a loop of DecodeUtf8Char, one unit appended at a time.
+QString plainUtf8ToText(const char *bytes)
+{
+    QString text;
+    const char *p = bytes;
+    while (*p != 0) {
+        char16_t unit = 0;
+        const int n = DecodeUtf8Char(p, &unit);
+        if (n < 0) {
+            text += QChar(QChar::ReplacementCharacter);
+            ++p;
+            continue;
+        }
+        text += QChar(unit);
+        p += n;
+    }
+    return text;
+}
+
+// GBK read one character at a time, each through the codec alone: a slice of one or two bytes
+// that starts with a byte of 0x80 or above never takes an ASCII run path.
+QString plainGbkToText(const QByteArray &bytes)
+{
+    QString out;
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        const quint8 b = quint8(bytes[i]);
+        if (b < 0x80) {
+            out += QChar(char16_t(b));
+            ++i;
+            continue;
+        }
+        qsizetype n = 1;
+        if (b != 0x80 && b != 0xFF && i + 1 < bytes.size()) {
+            const quint8 trail = quint8(bytes[i + 1]);
+            if (trail >= 0x40 && trail != 0x7F && trail != 0xFF)
+                n = 2;
+        }
+        const QString one = GbkToText(QByteArrayView(bytes).sliced(i, n));
+        if (one.size() != 1)
+            return QStringLiteral("slice gave %1 units").arg(one.size());
+        out += one;
+        i += n;
+    }
+    return out;
+}
+
+// GBK of a text written one character at a time (a surrogate pair is one character).
+QByteArray plainTextToGbk(const QString &text)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        qsizetype n = 1;
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            n = 2;
+        out += TextToGbk(QStringView(text).mid(i, n));
+        i += n - 1;
+    }
+    return out;
+}
+
+// Bytes made of ASCII runs of any length and pieces of other bytes: characters of one to six
+// bytes, stray continuation bytes, GBK pairs, invalid leads. Never a zero byte.
+QByteArray mixedBytes(QRandomGenerator &rng, int pieces)
+{
+    QByteArray out;
+    for (int k = 0; k < pieces; ++k) {
+        switch (rng.bounded(6)) {
+        case 0:
+        case 1: {
+            const int run = rng.bounded(40);
+            for (int i = 0; i < run; ++i)
+                out += char(0x20 + rng.bounded(0x5F));
+            break;
+        }
+        case 2: { // a well-formed or damaged UTF-8 sequence
+            static const char *const seqs[] = {"\xE6\xB7\x98", "\xC3\xA9", "\xF0\x9F\x98\x80", "\xF8\x88\x80\x80\x80",
+                                               "\xFC\x84\x80\x80\x80\x80", "\xE6\x41\x42", "\xC3" "A", "\xED\xA0\x80"};
+            out += seqs[rng.bounded(int(std::size(seqs)))];
+            break;
+        }
+        case 3: // a GBK pair, or a lead with a byte that is no trail
+            out += char(0x81 + rng.bounded(0x7E));
+            out += char(rng.bounded(2) ? 0x40 + rng.bounded(0xBF) : 0x01 + rng.bounded(0x3F));
+            break;
+        default: // any non-zero byte
+            out += char(1 + rng.bounded(255));
+            break;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+class TestParserPaths : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void utf8ToTextMatchesDecodeLoop();
+    void gbkMatchesCharacterByCharacter();
+    void textToGbkMatchesCharacterByCharacter();
+};
+
+void TestParserPaths::utf8ToTextMatchesDecodeLoop()
+{
+    QRandomGenerator rng(20261218);
+    for (int round = 0; round < 3000; ++round) {
+        const QByteArray bytes = mixedBytes(rng, rng.bounded(12));
+        // Also every cut of the same bytes: a sequence may end just before the terminating zero.
+        for (qsizetype cut = bytes.size(); cut >= 0 && cut + 8 > bytes.size(); --cut) {
+            const QByteArray piece = bytes.left(cut);
+            const QString fast = Utf8ToText(piece.constData());
+            const QString plain = plainUtf8ToText(piece.constData());
+            if (fast != plain)
+                QFAIL(qPrintable(QStringLiteral("differs on %1").arg(QString::fromLatin1(piece.toHex(' ')))));
+        }
+    }
+}
+
+void TestParserPaths::gbkMatchesCharacterByCharacter()
+{
+    QRandomGenerator rng(936);
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray bytes = mixedBytes(rng, rng.bounded(12));
+        if (round % 7 == 0)
+            bytes += '\0'; // a zero is ASCII to the codec
+        const QString plain = plainGbkToText(bytes);
+        const QString fast = GbkToText(bytes);
+        if (fast != plain)
+            QFAIL(qPrintable(QStringLiteral("GbkToText differs on %1").arg(QString::fromLatin1(bytes.toHex(' ')))));
+        // Every unit of the codec's text is a character of the basic plane, which UTF-8 writes
+        // in exactly one way.
+        if (GbkToUtf8(bytes) != fast.toUtf8())
+            QFAIL(qPrintable(QStringLiteral("GbkToUtf8 differs on %1").arg(QString::fromLatin1(bytes.toHex(' ')))));
+    }
+}
+
+void TestParserPaths::textToGbkMatchesCharacterByCharacter()
+{
+    QRandomGenerator rng(54936);
+    static const char16_t others[] = {0x6DD8, 0x00E9, 0x20AC, 0xFFFD, 0xD83D, 0xDE00, 0xDC00, 0x3002, 0xFF0C, 0x0080};
+    for (int round = 0; round < 3000; ++round) {
+        QString text;
+        const int pieces = rng.bounded(12);
+        for (int k = 0; k < pieces; ++k) {
+            if (rng.bounded(2)) {
+                const int run = rng.bounded(30);
+                for (int i = 0; i < run; ++i)
+                    text += QChar(char16_t(rng.bounded(0x80)));
+            } else if (rng.bounded(2)) {
+                text += QChar(others[rng.bounded(int(std::size(others)))]);
+            } else {
+                text += QChar(char16_t(0x80 + rng.bounded(0xFF80)));
+            }
+        }
+        if (TextToGbk(text) != plainTextToGbk(text))
+            QFAIL(qPrintable(QStringLiteral("differs on %1").arg(text)));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestParserPaths)
+#include "tst_parser_paths.moc"
