@@ -17,9 +17,10 @@ int CQVRApp::InitInstance(int &argc, char **argv)
 {
     curl_global_init(CURL_GLOBAL_ALL);
     PrepareBrowserEngine(); // before the application object exists
+    BrowserEngineArguments engineArguments(argc, argv);
     int code = 0;
     {
-        QApplication app(argc, argv);
+        QApplication app(engineArguments.argc(), engineArguments.argv());
         QApplication::setApplicationName(QStringLiteral("quelvar"));
         QApplication::setQuitOnLastWindowClosed(false);
 

@@ -2,6 +2,30 @@
 // SPDX-FileCopyrightText: Quelvar
 #pragma once
 
+#include <QByteArrayList>
+
+#include <vector>
+
 // Everything the browser engine needs before the application object is made: its sandbox
 // setting when run as root, its command-line switches, the URL schemes of our own.
 void PrepareBrowserEngine();
+
+// The engine's switches of the program: its process model.
+QByteArrayList BrowserEngineFlags();
+
+// The arguments the application object is made with: the given ones, then "--webEngineArgs" and
+// the engine switches, which the engine alone reads. Switches in the environment would also reach
+// every program started from ours; these do not. Keep the object alive as long as the
+// application object, which holds on to argc and argv.
+class BrowserEngineArguments
+{
+public:
+    BrowserEngineArguments(int argc, char **argv, const QByteArrayList &flags = BrowserEngineFlags());
+    int &argc() { return m_argc; }
+    char **argv() { return m_argv.data(); }
+
+private:
+    QByteArrayList m_storage;
+    std::vector<char *> m_argv;
+    int m_argc = 0;
+};

@@ -1,0 +1,255 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: Quelvar
+//
+// The window thread never waits: the main window's event loop is watched by a 1 ms timer while
+// 50 category fetches and 20 Paipai fetches run at once against a slow server (each answer held
+// back, then sent in small pieces with pauses). The longest gap between two ticks is the
+// longest stall; every answer is handled by the window's own handlers (categories inserted into
+// the tree, Paipai pages composed and written into their tabs). The 20 Paipai tabs are made
+// before the watch starts: the creation of a browser is measured on its own.
+//
+//   bench_stall
+#include "app/qvr_dlg.h"
+#include "browser/browser_setup.h"
+#include "browser/explorer.h"
+#include "categories/my_tree_ctrl.h"
+#include "loopback_server.h"
+#include "net/request_text.h"
+#include "net/server_settings.h"
+#include "net/worker_hub.h"
+#include "paipai_answer.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <map>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+constexpr int kCategoryFetches = 50;
+constexpr int kPaipaiFetches = 20;
+constexpr int kChildrenPerAnswer = 40;
+
+QByteArray categoryAnswer(const QByteArray &parent, int count)
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><itemcats_get_response><item_cats>";
+    for (int i = 0; i < count; ++i)
+        xml += "<item_cat><cid>" + parent + QByteArray::number(100 + i) + "</cid><is_parent>true</is_parent><name>"
+            + QString::fromUtf16(u"分类").toUtf8() + parent + "-" + QByteArray::number(i) + "</name></item_cat>";
+    return xml + "</item_cats></itemcats_get_response>";
+}
+
+LoopbackServer::Response answer(const LoopbackServer::Request &req)
+{
+    LoopbackServer::Response r;
+    const QByteArray &t = req.target;
+    if (t.startsWith("/taobao/version.php")) {
+        const QString v = QStringLiteral("qvrver=1.0.2");
+        r.contentType = "text/plain";
+        r.body = QByteArray(reinterpret_cast<const char *>(v.utf16()), v.size() * 2);
+    } else if (t.startsWith("/taobao/tbk_items.php")) {
+        r.body = "<html><head><title>1/40</title></head><body>listing</body></html>";
+    } else if (t.startsWith("/taobao/tb_itemcats.php")) {
+        const int at = t.indexOf("parent_cid=") + 11;
+        const QByteArray parent = t.mid(at, t.indexOf('&', at) - at);
+        r.contentType = "text/xml";
+        if (parent == "0") {
+            r.body = categoryAnswer("", 20);
+        } else {
+            // The slow server: the answer waits, then trickles out.
+            r.body = categoryAnswer(parent, kChildrenPerAnswer);
+            r.delayMs = 300;
+            r.chunkSize = 512;
+            r.chunkDelayMs = 30;
+        }
+    } else if (t.startsWith("/xml")) {
+        r.contentType = "text/xml";
+        r.body = PaipaiAnswer::gbk(39);
+        r.delayMs = 300;
+        r.chunkSize = 1024;
+        r.chunkDelayMs = 30;
+    } else {
+        r.status = 404;
+    }
+    return r;
+}
+
+struct Gaps
+{
+    double longestMs = 0;
+    double p99Ms = 0;
+    int over16 = 0;
+    int ticks = 0;
+    double spanMs = 0;
+};
+
+// Watches the event loop with a 1 ms timer until `done` says so (or the time-out).
+Gaps watchLoop(const std::function<void()> &start, const std::function<bool()> &done, int timeoutMs)
+{
+    std::vector<qint64> ticks;
+    ticks.reserve(100000);
+    QElapsedTimer clock;
+    clock.start();
+    QTimer beat;
+    beat.setTimerType(Qt::PreciseTimer);
+    beat.setInterval(1);
+    QObject::connect(&beat, &QTimer::timeout, &beat, [&] { ticks.push_back(clock.nsecsElapsed()); });
+    beat.start();
+    ticks.push_back(clock.nsecsElapsed());
+    start();
+    ticks.push_back(clock.nsecsElapsed());
+    // A plain event loop: QTest's waiting sleeps between its turns, which would be a stall of its own.
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done() || clock.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    check.start(5);
+    loop.exec();
+    beat.stop();
+    Gaps g;
+    std::vector<double> gaps;
+    for (size_t i = 1; i < ticks.size(); ++i)
+        gaps.push_back((ticks[i] - ticks[i - 1]) / 1e6);
+    std::sort(gaps.begin(), gaps.end());
+    if (!gaps.empty()) {
+        g.longestMs = gaps.back();
+        g.p99Ms = gaps[gaps.size() * 99 / 100];
+        g.over16 = int(std::count_if(gaps.begin(), gaps.end(), [](double x) { return x > 1000.0 / 60; }));
+    }
+    g.ticks = int(ticks.size());
+    g.spanMs = (ticks.back() - ticks.front()) / 1e6;
+    return g;
+}
+
+int childrenOfTopLevel(QTreeWidget *tree)
+{
+    int n = 0;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        n += tree->topLevelItem(i)->childCount();
+    return n;
+}
+
+void print(const char *what, const Gaps &g)
+{
+    std::printf("%-58s %10.1f %8.1f %8d %8.0f\n", what, g.longestMs, g.p99Ms, g.over16, g.spanMs);
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    curl_global_init(CURL_GLOBAL_ALL);
+    PrepareBrowserEngine();
+    BrowserEngineArguments engineArguments(argc, argv);
+    int code = 0;
+    {
+        QApplication app(engineArguments.argc(), engineArguments.argv());
+        QApplication::setQuitOnLastWindowClosed(false);
+        LoopbackServer server(answer);
+        ServerSettings settings(server.host(), server.host(), server.host());
+        WorkerHub hub;
+        auto dlg = std::make_unique<CQVRDlg>(settings, hub);
+        dlg->show();
+        CQVRDlg *w = dlg.get();
+        QTreeWidget *tree = w->m_treeTaobao;
+        // Start-up: version answer, first tab, top-level categories.
+        if (!QTest::qWaitFor([&] { return tree->topLevelItemCount() >= 20 && w->m_browsers[0]; }, 30000)) {
+            std::fprintf(stderr, "the start-up did not finish\n");
+            return 1;
+        }
+        QTest::qWait(1000);
+        const QRegularExpression listingTitle(QStringLiteral("^\\d+/\\d+$"));
+
+        std::printf("Window thread: event-loop gaps under a 1 ms timer (a gap is the longest the loop was busy)\n");
+        std::printf("%-58s %10s %8s %8s %8s\n", "phase", "longest", "99%", ">16ms", "span");
+        std::printf("%-58s %10s %8s %8s %8s\n", "", "(ms)", "(ms)", "(gaps)", "(ms)");
+        print("idle window, 1 s (the timer's own resolution)", watchLoop([] {}, [] { return false; }, 1000));
+
+        std::vector<int> paipaiSlots;
+        const Gaps creation = watchLoop(
+            [&] {
+                for (int i = 0; i < kPaipaiFetches; ++i)
+                    paipaiSlots.push_back(w->OpenBlankListingTab(QStringLiteral("/xml?tab=%1").arg(i),
+                                                           QStringLiteral("paipai %1").arg(i), nullptr,
+                                                           w->m_treePaipai, false));
+            },
+            [] { return false; }, 2000);
+        print("creating 20 browser tabs (outside the goal), 2 s", creation);
+        // A Paipai page counts as shown when its browser has finished loading it with its title.
+        int phaseSerial = 0;
+        std::map<int, int> writesSeen;
+        for (int s : paipaiSlots) {
+            CExplorer *b = w->m_browsers[static_cast<size_t>(s)];
+            writesSeen[s] = 0;
+            QObject::connect(b, &QWebEngineView::loadFinished, b, [&, b, s](bool ok) {
+                if (ok && listingTitle.match(b->title()).hasMatch())
+                    writesSeen[s] = phaseSerial;
+            });
+        }
+        QTest::qWait(1000);
+
+        const int topCount = tree->topLevelItemCount();
+        // One phase: the given fetches started at once, watched until every answer is shown.
+        auto fetchPhase = [&](const char *name, int categoryFetches, bool paipai) {
+            const int childrenBefore = childrenOfTopLevel(tree);
+            const int serial = ++phaseSerial;
+            const Gaps g = watchLoop(
+                [&] {
+                    for (int i = 0; i < categoryFetches; ++i) {
+                        QTreeWidgetItem *parent = tree->topLevelItem(1 + i % (topCount - 1));
+                        w->StartCategoryRequest(w->m_treeTaobao, parent,
+                                                FormatPath(ServerSettings::catQueryPath,
+                                                           {QString::number(serial * 1000 + i), MakeTimestamp()}),
+                                                QStringLiteral("loading"));
+                    }
+                    if (paipai)
+                        for (int s : paipaiSlots) {
+                            w->StartPaipaiFetch(s, QStringLiteral("/xml?slot=%1&phase=%2").arg(s).arg(serial));
+                        }
+                },
+                [&] {
+                    if (childrenOfTopLevel(tree) < childrenBefore + categoryFetches * kChildrenPerAnswer)
+                        return false;
+                    if (paipai)
+                        for (int s : paipaiSlots)
+                            if (writesSeen[s] < serial)
+                                return false;
+                    return true;
+                },
+                60000);
+            print(name, g);
+            const int inserted = childrenOfTopLevel(tree) - childrenBefore;
+            int shown = 0;
+            for (int s : paipaiSlots)
+                shown += writesSeen[s] >= serial;
+            if (inserted != categoryFetches * kChildrenPerAnswer || (paipai && shown != kPaipaiFetches)) {
+                std::printf("  only %d of %d categories inserted, %d of %d Paipai pages shown\n", inserted,
+                            categoryFetches * kChildrenPerAnswer, paipai ? shown : 0, paipai ? kPaipaiFetches : 0);
+                code = 1;
+            }
+            return g;
+        };
+        fetchPhase("50 category fetches alone", kCategoryFetches, false);
+        QTest::qWait(500);
+        fetchPhase("20 Paipai fetches alone", 0, true);
+        QTest::qWait(500);
+        const Gaps both = fetchPhase("50 category + 20 Paipai fetches at once, until all shown", kCategoryFetches, true);
+        std::printf("\nGoal: no gap longer than one 60 Hz frame (16.7 ms) with all fetches at once: %s (longest %.1f ms)\n",
+                    both.longestMs <= 1000.0 / 60 ? "met" : "not met", both.longestMs);
+        dlg.reset();
+        hub.shutdown();
+    }
+    curl_global_cleanup();
+    return code;
+}
