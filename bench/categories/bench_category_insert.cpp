@@ -4,6 +4,7 @@
 // A category answer from its bytes to tree items, against the floor under it: the same bytes
 // parsed by pugixml alone plus the same number of bare items inserted in one go.
 // Run with QT_QPA_PLATFORM=offscreen.
+#include "categories/category_answer.h"
 #include "categories/category_icons.h"
 #include "categories/insert_category_nodes.h"
 #include "categories/my_tree_ctrl.h"
@@ -96,6 +97,28 @@ void BM_PugixmlPlusBareItems(benchmark::State &state)
 }
 
 // The pieces of our path, to see where its time goes.
+void BM_ReadAnswerOnly(benchmark::State &state)
+{
+    const QByteArray answer = makeAnswer(int(state.range(0)));
+    for (auto _ : state) {
+        std::vector<CategoryEntry> entries = ReadCategoryAnswer(answer.constData());
+        benchmark::DoNotOptimize(entries.data());
+    }
+    state.SetBytesProcessed(state.iterations() * answer.size());
+}
+
+void BM_PugixmlParseOnly(benchmark::State &state)
+{
+    const QByteArray answer = makeAnswer(int(state.range(0)));
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        benchmark::DoNotOptimize(
+            doc.load_buffer(answer.constData(), size_t(answer.size() - 2), pugi::parse_default, pugi::encoding_utf8)
+                .status);
+    }
+    state.SetBytesProcessed(state.iterations() * answer.size());
+}
+
 void BM_Utf8ToTextOnly(benchmark::State &state)
 {
     const QByteArray answer = makeAnswer(int(state.range(0)));
@@ -108,6 +131,8 @@ void BM_Utf8ToTextOnly(benchmark::State &state)
 
 BENCHMARK(BM_AnswerToTreeItems)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PugixmlPlusBareItems)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAnswerOnly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PugixmlParseOnly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Utf8ToTextOnly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

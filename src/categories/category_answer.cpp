@@ -55,6 +55,18 @@ QString fieldText(XmlCursor &cursor, const char *name)
     cursor.rewind();
     return cursor.findNext(name) ? cursor.text() : QString();
 }
+// Whether the text of the first child element `name` is exactly "true". Only ASCII bytes make
+// ASCII characters, so the document's bytes can be compared without making a text of them.
+bool isTrue(XmlCursor &cursor, const char *name)
+{
+    cursor.rewind();
+    if (!cursor.findNext(name))
+        return false;
+    QByteArrayView bytes;
+    if (cursor.textPiece(&bytes))
+        return bytes == "true";
+    return cursor.text() == QLatin1String("true");
+}
 } // namespace
 
 bool IsPlainUtf8(const char *bytes, size_t *length)
@@ -87,7 +99,7 @@ std::vector<CategoryEntry> readCategories(XmlCursor &cursor)
         CategoryEntry entry;
         cursor.stepInto();
         entry.cid = fieldText(cursor, "cid");
-        entry.isParent = fieldText(cursor, "is_parent") == QLatin1String("true") ? 1 : 0;
+        entry.isParent = isTrue(cursor, "is_parent") ? 1 : 0;
         entry.name = fieldText(cursor, "name");
         cursor.stepOut();
         entries.push_back(std::move(entry));

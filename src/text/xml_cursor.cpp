@@ -5,12 +5,43 @@
 #include <pugixml.hpp>
 
 #include <cstring>
+#include <vector>
 
+// Each level keeps the list of its element children, made once when the level is entered: the
+// callers search one level several times for different names (the fields of a record), and a
+// list of names is cheaper to run through again than the document's nodes.
 struct XmlCursor::Doc
 {
+    struct Child
+    {
+        pugi::xml_node node;
+        const char *name;
+    };
+    struct Level
+    {
+        std::vector<Child> children;
+        int parentPosition = -1; // position on the level above, to go back to on stepping out
+    };
+
     pugi::xml_document document;
-    pugi::xml_node level;    // the document itself at the top level
-    pugi::xml_node position; // null: before the level's first child
+    // levels[0] is the document's top level; only levels[0..depth] are in use, the ones above
+    // keep their storage for the next step into a level.
+    std::vector<Level> levels = std::vector<Level>(1);
+    size_t depth = 0;
+    int position = -1; // index into the current level's children; -1: before the first
+
+    void enter(size_t level, const pugi::xml_node &parent)
+    {
+        if (levels.size() <= level)
+            levels.resize(level + 1);
+        std::vector<Child> &children = levels[level].children;
+        children.clear();
+        for (pugi::xml_node n = parent.first_child(); n; n = n.next_sibling()) {
+            if (n.type() == pugi::node_element)
+                children.push_back({n, n.name()});
+        }
+    }
+    const std::vector<Child> &current() const { return levels[depth].children; }
 };
 
 XmlCursor::XmlCursor()
@@ -33,6 +64,7 @@ bool XmlCursor::load(QStringView text)
     // before the error: a cut answer must not become a half-filled tree.
     if (!result)
         m_doc->document.reset();
+    m_doc->enter(0, m_doc->document);
     reset();
     return bool(result);
 }
@@ -45,22 +77,26 @@ bool XmlCursor::load(QByteArrayView utf8)
         m_doc->document.load_buffer(utf8.data(), size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8);
     if (!result)
         m_doc->document.reset();
+    m_doc->enter(0, m_doc->document);
     reset();
     return bool(result);
 }
 
 void XmlCursor::reset()
 {
-    m_doc->level = m_doc->document;
-    m_doc->position = pugi::xml_node();
+    m_doc->depth = 0;
+    m_doc->position = -1;
 }
 
 bool XmlCursor::findNext(const char *name)
 {
-    pugi::xml_node n = m_doc->position ? m_doc->position.next_sibling() : m_doc->level.first_child();
-    for (; n; n = n.next_sibling()) {
-        if (n.type() == pugi::node_element && std::strcmp(n.name(), name) == 0) {
-            m_doc->position = n;
+    const std::vector<Doc::Child> &children = m_doc->current();
+    const int count = int(children.size());
+    for (int i = m_doc->position + 1; i < count; ++i) {
+        // Sibling names mostly differ in their first letter already.
+        const char *own = children[size_t(i)].name;
+        if (own[0] == name[0] && std::strcmp(own, name) == 0) {
+            m_doc->position = i;
             return true;
         }
     }
@@ -69,37 +105,101 @@ bool XmlCursor::findNext(const char *name)
 
 bool XmlCursor::stepInto()
 {
-    if (m_doc->position.type() != pugi::node_element)
+    if (m_doc->position < 0)
         return false;
-    m_doc->level = m_doc->position;
-    m_doc->position = pugi::xml_node();
+    const pugi::xml_node element = m_doc->current()[size_t(m_doc->position)].node;
+    const size_t level = m_doc->depth + 1;
+    m_doc->enter(level, element);
+    m_doc->levels[level].parentPosition = m_doc->position;
+    m_doc->depth = level;
+    m_doc->position = -1;
     return true;
 }
 
 void XmlCursor::rewind()
 {
-    m_doc->position = pugi::xml_node();
+    m_doc->position = -1;
 }
 
 bool XmlCursor::stepOut()
 {
-    if (m_doc->level == m_doc->document)
+    if (m_doc->depth == 0)
         return false;
-    m_doc->position = m_doc->level;
-    m_doc->level = m_doc->level.parent();
+    m_doc->position = m_doc->levels[m_doc->depth].parentPosition;
+    --m_doc->depth;
     return true;
 }
 
+namespace {
+// The text of UTF-8 bytes as QString::fromUtf8 gives it. Field texts are short, where Qt's
+// converter costs more than the characters; plain ASCII and two- and three-byte characters are
+// decoded here, anything else (four bytes, a malformed sequence, a byte-order mark, which Qt
+// drops at the start) is left to Qt.
+QString textOfUtf8(const char *bytes)
+{
+    const size_t size = std::strlen(bytes);
+    QString out(qsizetype(size), Qt::Uninitialized);
+    char16_t *o = reinterpret_cast<char16_t *>(out.data());
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes);
+    const auto *end = p + size;
+    while (p < end) {
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            *o++ = b;
+            ++p;
+        } else if (b >= 0xC2 && b <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+            *o++ = char16_t((b & 0x1F) << 6 | (p[1] & 0x3F));
+            p += 2;
+        } else if (b >= 0xE0 && b <= 0xEF && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80 &&
+                   !(b == 0xE0 && p[1] < 0xA0) && !(b == 0xED && p[1] >= 0xA0) &&
+                   !(b == 0xEF && p[1] == 0xBB && p[2] == 0xBF)) {
+            *o++ = char16_t((b & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
+            p += 3;
+        } else {
+            return QString::fromUtf8(bytes, qsizetype(size));
+        }
+    }
+    out.resize(o - reinterpret_cast<const char16_t *>(out.constData()));
+    return out;
+}
+
+bool isText(const pugi::xml_node &n)
+{
+    const pugi::xml_node_type type = n.type();
+    return type == pugi::node_pcdata || type == pugi::node_cdata;
+}
+} // namespace
+
 QString XmlCursor::text() const
 {
-    const pugi::xml_node element = m_doc->position;
-    if (element.type() != pugi::node_element)
+    if (m_doc->position < 0)
         return {};
+    const pugi::xml_node element = m_doc->current()[size_t(m_doc->position)].node;
+    const pugi::xml_node first = element.first_child();
+    // The usual element: one piece of text and nothing else.
+    if (first && !first.next_sibling())
+        return isText(first) ? textOfUtf8(first.value()) : QString();
     // Text interrupted by a comment or a CDATA section is still one text.
     QString out;
-    for (pugi::xml_node n = element.first_child(); n; n = n.next_sibling()) {
-        if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)
-            out += QString::fromUtf8(n.value());
+    for (pugi::xml_node n = first; n; n = n.next_sibling()) {
+        if (isText(n))
+            out += textOfUtf8(n.value());
     }
     return out;
+}
+
+bool XmlCursor::textPiece(QByteArrayView *utf8) const
+{
+    if (m_doc->position < 0)
+        return false;
+    const pugi::xml_node element = m_doc->current()[size_t(m_doc->position)].node;
+    const pugi::xml_node first = element.first_child();
+    if (!first) {
+        *utf8 = QByteArrayView("", 0);
+        return true;
+    }
+    if (first.next_sibling())
+        return false;
+    *utf8 = isText(first) ? QByteArrayView(first.value()) : QByteArrayView("", 0);
+    return true;
 }

@@ -50,6 +50,11 @@ public:
     // empty when it has none or the position is not on an element.
     QString text() const;
 
+    // The same text as the document's own UTF-8 bytes, with nothing converted or copied, when
+    // it is a single piece (no comment or CDATA section inside); false when it is not, or the
+    // position is not on an element. The view holds until the next load.
+    bool textPiece(QByteArrayView *utf8) const;
+
 private:
     struct Doc;
     std::unique_ptr<Doc> m_doc;

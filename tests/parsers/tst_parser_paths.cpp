@@ -6,6 +6,11 @@
 // fast paths, every kind of lead byte, sequences cut short at the end.
 #include "net/request_text.h"
 #include "text/gbk.h"
+#include "text/xml_cursor.h"
+
+#include <pugixml.hpp>
+
+#include <cstring>
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -105,6 +110,92 @@ QByteArray mixedBytes(QRandomGenerator &rng, int pieces)
     return out;
 }
 
+// The cursor's moves done straight on pugixml's nodes, one sibling at a time.
+struct PlainCursor
+{
+    pugi::xml_document document;
+    pugi::xml_node level;
+    pugi::xml_node position;
+
+    bool load(QByteArrayView utf8)
+    {
+        if (utf8.startsWith("\xEF\xBB\xBF"))
+            utf8 = utf8.sliced(3);
+        const bool ok = bool(document.load_buffer(utf8.data(), size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8));
+        if (!ok)
+            document.reset();
+        reset();
+        return ok;
+    }
+    void reset()
+    {
+        level = document;
+        position = pugi::xml_node();
+    }
+    bool findNext(const char *name)
+    {
+        for (pugi::xml_node n = position ? position.next_sibling() : level.first_child(); n; n = n.next_sibling()) {
+            if (n.type() == pugi::node_element && std::strcmp(n.name(), name) == 0) {
+                position = n;
+                return true;
+            }
+        }
+        return false;
+    }
+    bool stepInto()
+    {
+        if (position.type() != pugi::node_element)
+            return false;
+        level = position;
+        position = pugi::xml_node();
+        return true;
+    }
+    bool stepOut()
+    {
+        if (level == document)
+            return false;
+        position = level;
+        level = level.parent();
+        return true;
+    }
+    QString text() const
+    {
+        if (position.type() != pugi::node_element)
+            return {};
+        QString out;
+        for (pugi::xml_node n = position.first_child(); n; n = n.next_sibling()) {
+            if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)
+                out += QString::fromUtf8(n.value());
+        }
+        return out;
+    }
+};
+
+const char *const kNames[] = {"list", "record", "text", "img", "item_cat", "cid", "i", "it"};
+
+// A random document of a few levels with texts of every kind: ASCII, Chinese, four-byte
+// characters, malformed bytes, a byte-order mark, entities, comments and CDATA in the middle.
+void randomElement(QRandomGenerator &rng, QByteArray &out, int depth)
+{
+    const char *name = kNames[rng.bounded(int(std::size(kNames)))];
+    out += '<';
+    out += name;
+    out += '>';
+    const int parts = rng.bounded(5);
+    for (int k = 0; k < parts; ++k) {
+        static const char *const texts[] = {"seller3.gif", "\xE5\x8D\x96\xE5\xAE\xB6", "\xF0\x9F\x98\x80", "\xEF\xBB\xBFx",
+                                            "\xFF\xFE", "\xC0\x80", "\xED\xA0\x80", "\xEF\xBF\xBF", "a &amp; b &#x4E2D;",
+                                            "<!-- c -->", "<![CDATA[<b>]]>", "<?pi x?>", "  ", "\xE6\xB7"};
+        if (depth < 3 && rng.bounded(3) == 0)
+            randomElement(rng, out, depth + 1);
+        else
+            out += texts[rng.bounded(int(std::size(texts)))];
+    }
+    out += "</";
+    out += name;
+    out += '>';
+}
+
 } // namespace
 
 class TestParserPaths : public QObject
@@ -114,6 +205,7 @@ private Q_SLOTS:
     void utf8ToTextMatchesDecodeLoop();
     void gbkMatchesCharacterByCharacter();
     void textToGbkMatchesCharacterByCharacter();
+    void cursorMatchesNodeByNodeMoves();
 };
 
 void TestParserPaths::utf8ToTextMatchesDecodeLoop()
@@ -170,6 +262,53 @@ void TestParserPaths::textToGbkMatchesCharacterByCharacter()
         }
         if (TextToGbk(text) != plainTextToGbk(text))
             QFAIL(qPrintable(QStringLiteral("differs on %1").arg(text)));
+    }
+}
+
+void TestParserPaths::cursorMatchesNodeByNodeMoves()
+{
+    QRandomGenerator rng(41);
+    XmlCursor cursor;
+    for (int round = 0; round < 2000; ++round) {
+        QByteArray doc = round % 5 == 0 ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+        const int tops = 1 + rng.bounded(2);
+        for (int k = 0; k < tops; ++k)
+            randomElement(rng, doc, 0);
+        if (round % 11 == 0)
+            doc.chop(rng.bounded(int(doc.size()))); // cut short: not well-formed
+        PlainCursor plain;
+        QCOMPARE(cursor.load(doc), plain.load(doc));
+        for (int step = 0; step < 60; ++step) {
+            const int op = rng.bounded(7);
+            const char *name = kNames[rng.bounded(int(std::size(kNames)))];
+            bool same = true;
+            switch (op) {
+            case 0:
+            case 1: same = cursor.findNext(name) == plain.findNext(name); break;
+            case 2: same = cursor.stepInto() == plain.stepInto(); break;
+            case 3: same = cursor.stepOut() == plain.stepOut(); break;
+            case 4:
+                cursor.rewind();
+                plain.position = pugi::xml_node();
+                break;
+            case 5:
+                if (rng.bounded(4) == 0) {
+                    cursor.reset();
+                    plain.reset();
+                }
+                break;
+            default: {
+                const QString text = plain.text();
+                same = cursor.text() == text;
+                QByteArrayView piece;
+                if (cursor.textPiece(&piece))
+                    same = same && QString::fromUtf8(piece) == text;
+                break;
+            }
+            }
+            if (!same)
+                QFAIL(qPrintable(QStringLiteral("move %1 of round %2 differs on %3").arg(step).arg(round).arg(QString::fromUtf8(doc))));
+        }
     }
 }
 
