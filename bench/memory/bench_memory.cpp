@@ -201,6 +201,12 @@ int main(int argc, char **argv)
             std::printf("\n");
         }
     }
+    // For bench/run.sh's summary.
+    for (const auto &[config, byTabs] : all)
+        for (const auto &[tabs, f] : byTabs)
+            if (f.failure.isEmpty())
+                std::printf("= memory %s %d %.0f %.0f %.0f %.0f\n", config.constData(), tabs, f.pssMb, f.ownMb,
+                            f.burstMs, f.clickMs);
     std::printf("(own: every physical page resident in the tree, counted once: the tree alone on the machine;\n"
                 " others: processes outside the tree mapping the same engine library, which share its PSS)\n");
     curl_global_cleanup();

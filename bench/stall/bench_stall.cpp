@@ -247,6 +247,7 @@ int main(int argc, char **argv)
         const Gaps both = fetchPhase("50 category + 20 Paipai fetches at once, until all shown", kCategoryFetches, true);
         std::printf("\nGoal: no gap longer than one 60 Hz frame (16.7 ms) with all fetches at once: %s (longest %.1f ms)\n",
                     both.longestMs <= 1000.0 / 60 ? "met" : "not met", both.longestMs);
+        std::printf("= stall.longest %.1f\n= stall.over16 %d\n", both.longestMs, both.over16);
         dlg.reset();
         hub.shutdown();
     }

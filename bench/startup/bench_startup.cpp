@@ -160,6 +160,12 @@ int main(int argc, char **argv)
     else
         std::printf("%-44s not installed\n", "Chromium headless, fresh profile");
     std::printf("(answered: the server's log time of the listing request, wall clock, 1 ms steps)\n");
+    // For bench/run.sh's summary.
+    std::printf("= startup.page_kb %.1f\n", page.size() / 1024.0);
+    std::printf("= startup.window %.0f\n= startup.bare %.0f\n", median(window.title), bareTitle);
+    if (!chromium.title.empty())
+        std::printf("= startup.chromium %.0f\n= startup.chromium_answered %.0f\n", median(chromium.title),
+                    median(chromium.answered));
     curl_global_cleanup();
     return window.title.empty() || bare.title.empty() ? 1 : 0;
 }

@@ -274,6 +274,9 @@ HeadlessChromium::~HeadlessChromium()
             m_process.waitForFinished(5000);
         }
     }
+    // Its helper processes may still write into the profile for a moment after it ended.
+    for (int i = 0; i < 30 && !m_profile.remove(); ++i)
+        QThread::msleep(100);
 }
 
 QByteArray HeadlessChromium::get(const QByteArray &path, bool put)
