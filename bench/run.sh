@@ -101,7 +101,8 @@ def times(name):
     t = {}
     if os.path.exists(p):
         for r in csv.DictReader(open(p)):
-            t[r["name"]] = float(r["real_time"])
+            name = re.sub(r"/(min_time:[0-9.]+|real_time|repeats:\d+)", "", r["name"])
+            t[name] = float(r["real_time"])
     return t
 
 rows = []

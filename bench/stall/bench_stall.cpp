@@ -8,7 +8,7 @@
 // the tree, Paipai pages composed and written into their tabs). The 20 Paipai tabs are made
 // before the watch starts: the creation of a browser is measured on its own.
 //
-//   bench_stall
+//   bench_stall [--engine-flags=...]
 #include "app/qvr_dlg.h"
 #include "browser/browser_setup.h"
 #include "browser/explorer.h"
@@ -18,6 +18,7 @@
 #include "net/server_settings.h"
 #include "net/worker_hub.h"
 #include "paipai_answer.h"
+#include "probe_common.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -74,7 +75,9 @@ LoopbackServer::Response answer(const LoopbackServer::Request &req)
         }
     } else if (t.startsWith("/xml")) {
         r.contentType = "text/xml";
-        r.body = PaipaiAnswer::gbk(39);
+        // Pictures from this server too (it answers 404 at once): a host that cannot be resolved
+        // would keep every page loading for as long as the resolver waits.
+        r.body = PaipaiAnswer::gbk(39).replace("http://img.example", "http://" + req.header("Host"));
         r.delayMs = 300;
         r.chunkSize = 1024;
         r.chunkDelayMs = 30;
@@ -151,7 +154,11 @@ int main(int argc, char **argv)
 {
     curl_global_init(CURL_GLOBAL_ALL);
     PrepareBrowserEngine();
-    BrowserEngineArguments engineArguments(argc, argv);
+    QList<QByteArray> args;
+    for (int i = 1; i < argc; ++i)
+        args << QByteArray(argv[i]);
+    // The program's engine switches unless others are asked for ("--engine-flags=none": defaults).
+    BrowserEngineArguments engineArguments(1, argv, probe::engineFlags(args, BrowserEngineFlags()));
     int code = 0;
     {
         QApplication app(engineArguments.argc(), engineArguments.argv());
