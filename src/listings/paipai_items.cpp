@@ -13,39 +13,70 @@ bool PaipaiItem::operator==(const PaipaiItem &o) const
 }
 
 namespace {
+struct Field
+{
+    const char *name;
+    QString PaipaiItem::*member;
+};
+// In the order of PaipaiField.
+const Field fields[PaipaiFieldCount] = {
+    {"text", &PaipaiItem::text},         {"img", &PaipaiItem::img},
+    {"link", &PaipaiItem::link},         {"commid", &PaipaiItem::commid},
+    {"nick", &PaipaiItem::nick},         {"shoplink", &PaipaiItem::shoplink},
+    {"credit", &PaipaiItem::credit},     {"expressprice", &PaipaiItem::expressprice},
+    {"money", &PaipaiItem::money},       {"addr", &PaipaiItem::addr},
+};
+
+// The record at the cursor's level, read field by field.
+PaipaiItem readItem(XmlCursor &xml)
+{
+    PaipaiItem item;
+    for (const Field &f : fields) {
+        xml.rewind();
+        if (xml.findNext(f.name))
+            item.*f.member = xml.text();
+    }
+    item.img = ThumbnailAddress(item.img);
+    item.creditIcon = CreditIconNumber(item.credit);
+    return item;
+}
+
 QList<PaipaiItem> readItems(XmlCursor &xml)
 {
     QList<PaipaiItem> items;
     if (xml.findNext("list"))
         xml.stepInto();
-    struct Field
-    {
-        const char *name;
-        QString PaipaiItem::*member;
-    };
-    static const Field fields[] = {
-        {"text", &PaipaiItem::text},         {"img", &PaipaiItem::img},
-        {"link", &PaipaiItem::link},         {"commid", &PaipaiItem::commid},
-        {"nick", &PaipaiItem::nick},         {"shoplink", &PaipaiItem::shoplink},
-        {"credit", &PaipaiItem::credit},     {"expressprice", &PaipaiItem::expressprice},
-        {"money", &PaipaiItem::money},       {"addr", &PaipaiItem::addr},
-    };
     while (xml.findNext("record")) {
         xml.stepInto();
-        PaipaiItem item;
-        for (const Field &f : fields) {
-            xml.rewind();
-            if (xml.findNext(f.name))
-                item.*f.member = xml.text();
-        }
-        item.img = ThumbnailAddress(item.img);
-        item.creditIcon = CreditIconNumber(item.credit);
+        items.append(readItem(xml));
         xml.stepOut();
-        items.append(std::move(item));
     }
     return items;
 }
 } // namespace
+
+void ReadPaipaiRecords(QByteArray utf8, PaipaiRecordSink &sink)
+{
+    XmlCursor xml;
+    xml.loadTaking(std::move(utf8));
+    if (xml.findNext("list"))
+        xml.stepInto();
+    while (xml.findNext("record")) {
+        xml.stepInto();
+        PaipaiRecordBytes record;
+        bool plain = true;
+        for (int i = 0; i < PaipaiFieldCount && plain; ++i) {
+            xml.rewind();
+            if (xml.findNext(fields[i].name))
+                plain = xml.textPiece(&record.field[i]);
+        }
+        if (plain)
+            sink.plain(record);
+        else
+            sink.item(readItem(xml));
+        xml.stepOut();
+    }
+}
 
 QList<PaipaiItem> ReadPaipaiItems(QStringView text)
 {

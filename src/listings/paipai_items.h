@@ -31,6 +31,32 @@ QList<PaipaiItem> ReadPaipaiItems(QStringView text);
 // The same for an answer already in UTF-8.
 QList<PaipaiItem> ReadPaipaiItems(QByteArrayView utf8);
 
+// The fields of a record, in the order in which they are read and in which PaipaiItem has them.
+enum PaipaiField { FieldText, FieldImg, FieldLink, FieldCommid, FieldNick, FieldShoplink, FieldCredit,
+                   FieldExpressprice, FieldMoney, FieldAddr, PaipaiFieldCount };
+
+// A record's fields as the document's own UTF-8 bytes, nothing converted: img as it stands in
+// the answer, not yet a thumbnail address. The views hold while the reading runs.
+struct PaipaiRecordBytes
+{
+    QByteArrayView field[PaipaiFieldCount];
+};
+
+// Takes the records of an answer one by one, for writers that need no list of items.
+class PaipaiRecordSink
+{
+public:
+    virtual ~PaipaiRecordSink() = default;
+    // A record whose every field is one piece of text.
+    virtual void plain(const PaipaiRecordBytes &record) = 0;
+    // Any other record (a field interrupted by a comment or CDATA), read as ReadPaipaiItems reads it.
+    virtual void item(const PaipaiItem &item) = 0;
+};
+
+// The records of an answer in UTF-8, in document order, exactly those of ReadPaipaiItems. The
+// bytes are taken over and parsed where they are.
+void ReadPaipaiRecords(QByteArray utf8, PaipaiRecordSink &sink);
+
 // The 160 x 160 picture of a goods picture address: every "jpg.2" becomes "160x160".
 QString ThumbnailAddress(const QString &address);
 

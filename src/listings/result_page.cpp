@@ -5,6 +5,10 @@
 #include "build_settings.h"
 #include "text/gbk.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 ResultPageSettings ResultPageSettings::fromBuild()
 {
     return {QStringLiteral(QUELVAR_SHOP_HOST),          QStringLiteral(QUELVAR_IMAGE_HOST),
@@ -78,28 +82,88 @@ QString AttributeValue(const QString &value)
 }
 
 namespace {
+// What goes after a fixed piece of the block of one result.
+enum class Value { Link, Img, Text, Money, Expressprice, ShopHost, Shoplink, Nick, ImageHost, CreditIcon, Addr,
+                   Commid, QqStatusHost, None };
+
+struct Piece
+{
+    const char16_t *fixed;
+    Value value;
+};
+
+// The block of one result: each fixed piece, then its value. Written once for both writers,
+// the wide text of RenderItem and the GBK bytes of PaipaiResultPage.
+const Piece itemPieces[] = {
+    {u"<div class=\"li\"><div class=\"div_pic\"><a href=\"", Value::Link},
+    {u"\"><img src=\"", Value::Img},
+    {u"\" /></a></div><div class=\"div_title\"><a href=\"", Value::Link},
+    {u"\"><span class=\"div_title1\">", Value::Text},
+    {u"</span></a></div><div class=\"div_price\">￥<span class=\"b\">", Value::Money},
+    {u"</span></div><div class=\"div_30\">运费:", Value::Expressprice},
+    {u"</div><div class=\"div_nick\"><a href=\"http://", Value::ShopHost},
+    {u"/", Value::Shoplink},
+    {u"\">", Value::Nick},
+    {u"</a><br /><img src=\"http://", Value::ImageHost},
+    {u"/module/icon/credit/credit_s", Value::CreditIcon},
+    {u".gif\" /></div><div class=\"div_local\">", Value::Addr},
+    {u"</div><div class=\"qqstatus\"><a href=\"tencent://message/?uin=", Value::Shoplink},
+    {u"&fromuserid=", Value::Commid},
+    {u"&touserid=", Value::Commid},
+    {u"&unionid=72000106&WebSiteName=拍拍网&Service=19\"><img src=\"http://", Value::QqStatusHost},
+    {u"/pa?p=1:", Value::Shoplink},
+    {u":16\"></a></div></div>", Value::None},
+};
+
+// Values that stand between attribute quotes.
+bool inAttribute(Value v)
+{
+    return v == Value::Link || v == Value::Img || v == Value::Shoplink || v == Value::CreditIcon ||
+           v == Value::Commid;
+}
+
+const QString *settingOf(Value v, const ResultPageSettings &s)
+{
+    switch (v) {
+    case Value::ShopHost: return &s.shopHost;
+    case Value::ImageHost: return &s.imageHost;
+    case Value::QqStatusHost: return &s.qqStatusHost;
+    default: return nullptr;
+    }
+}
+
+const QString &fieldOf(Value v, const PaipaiItem &item)
+{
+    switch (v) {
+    case Value::Link: return item.link;
+    case Value::Img: return item.img;
+    case Value::Text: return item.text;
+    case Value::Money: return item.money;
+    case Value::Expressprice: return item.expressprice;
+    case Value::Shoplink: return item.shoplink;
+    case Value::Nick: return item.nick;
+    case Value::CreditIcon: return item.creditIcon;
+    case Value::Addr: return item.addr;
+    case Value::Commid: return item.commid;
+    default: break;
+    }
+    static const QString none;
+    return none;
+}
+
 void appendItem(QString &out, const PaipaiItem &item, const ResultPageSettings &s)
 {
-    const QString link = AttributeValue(item.link);
-    const QString shop = AttributeValue(item.shoplink);
-    const QString commid = AttributeValue(item.commid);
-    out.append(u"<div class=\"li\"><div class=\"div_pic\"><a href=\"").append(link);
-    out.append(u"\"><img src=\"").append(AttributeValue(item.img));
-    out.append(u"\" /></a></div><div class=\"div_title\"><a href=\"").append(link);
-    out.append(u"\"><span class=\"div_title1\">").append(item.text);
-    out.append(u"</span></a></div><div class=\"div_price\">￥<span class=\"b\">").append(item.money);
-    out.append(u"</span></div><div class=\"div_30\">运费:").append(item.expressprice);
-    out.append(u"</div><div class=\"div_nick\"><a href=\"http://").append(s.shopHost).append(u'/').append(shop);
-    out.append(u"\">").append(item.nick);
-    out.append(u"</a><br /><img src=\"http://").append(s.imageHost).append(u"/module/icon/credit/credit_s");
-    out.append(AttributeValue(item.creditIcon));
-    out.append(u".gif\" /></div><div class=\"div_local\">").append(item.addr);
-    out.append(u"</div><div class=\"qqstatus\"><a href=\"tencent://message/?uin=").append(shop);
-    out.append(u"&fromuserid=").append(commid);
-    out.append(u"&touserid=").append(commid);
-    out.append(u"&unionid=72000106&WebSiteName=拍拍网&Service=19\"><img src=\"http://").append(s.qqStatusHost);
-    out.append(u"/pa?p=1:").append(shop);
-    out.append(u":16\"></a></div></div>");
+    for (const Piece &piece : itemPieces) {
+        out.append(QStringView(piece.fixed));
+        if (piece.value == Value::None)
+            break;
+        if (const QString *setting = settingOf(piece.value, s))
+            out.append(*setting);
+        else if (inAttribute(piece.value))
+            out.append(AttributeValue(fieldOf(piece.value, item)));
+        else
+            out.append(fieldOf(piece.value, item));
+    }
 }
 } // namespace
 
@@ -124,17 +188,205 @@ QByteArray ComposeResultPage(const QString &content, const ResultPageSettings &s
     return page;
 }
 
+namespace {
+// GBK bytes of a text for the page: "?" for what GBK cannot hold and for a zero, which would cut
+// the page short.
+QByteArray pageBytes(QStringView text)
+{
+    QByteArray bytes = TextToGbk(text);
+    if (bytes.contains('\0'))
+        bytes.replace('\0', '?');
+    return bytes;
+}
+
+// Writes the blocks of an answer's records straight as GBK bytes, the same bytes as encoding the
+// blocks of RenderItem: the fixed pieces are encoded once, the values from the answer's UTF-8.
+class GbkBlockWriter final : public PaipaiRecordSink
+{
+public:
+    // The blocks go into page after what it holds; finish() trims it to what was written.
+    GbkBlockWriter(QByteArray &page, const ResultPageSettings &settings)
+        : m_page(page)
+        , m_used(page.size())
+        , m_settings(settings)
+        , m_shopHost(pageBytes(settings.shopHost))
+        , m_imageHost(pageBytes(settings.imageHost))
+        , m_qqStatusHost(pageBytes(settings.qqStatusHost))
+    {
+        m_page.resize(m_page.capacity());
+    }
+
+    void finish() { m_page.resize(m_used); }
+
+    void plain(const PaipaiRecordBytes &r) override
+    {
+        // The picture address and the credit text are rewritten by character; on the bytes
+        // that is the same only when they are ASCII (as they are in practice) and, for the
+        // address, when it needs no escaping.
+        const QByteArrayView img = r.field[FieldImg];
+        const QByteArrayView credit = r.field[FieldCredit];
+        if (!isAscii(img) || needsEscape(img) || !isAscii(credit)) {
+            item(itemOf(r));
+            return;
+        }
+        const QByteArray icon = CreditIconNumber(QString::fromLatin1(credit)).toLatin1();
+        const std::vector<QByteArray> &fixed = fixedPieces();
+        for (size_t i = 0; i < std::size(itemPieces); ++i) {
+            bytes(fixed[i]);
+            switch (itemPieces[i].value) {
+            case Value::None: break;
+            case Value::ShopHost: bytes(m_shopHost); break;
+            case Value::ImageHost: bytes(m_imageHost); break;
+            case Value::QqStatusHost: bytes(m_qqStatusHost); break;
+            case Value::Img: thumbnail(img); break;
+            case Value::CreditIcon: value(icon, true); break;
+            case Value::Link: value(r.field[FieldLink], true); break;
+            case Value::Shoplink: value(r.field[FieldShoplink], true); break;
+            case Value::Commid: value(r.field[FieldCommid], true); break;
+            case Value::Text: value(r.field[FieldText], false); break;
+            case Value::Money: value(r.field[FieldMoney], false); break;
+            case Value::Expressprice: value(r.field[FieldExpressprice], false); break;
+            case Value::Nick: value(r.field[FieldNick], false); break;
+            case Value::Addr: value(r.field[FieldAddr], false); break;
+            }
+        }
+    }
+
+    void item(const PaipaiItem &item) override
+    {
+        QString block;
+        appendItem(block, item, m_settings);
+        bytes(pageBytes(block));
+    }
+
+private:
+    static const std::vector<QByteArray> &fixedPieces()
+    {
+        static const std::vector<QByteArray> pieces = [] {
+            std::vector<QByteArray> out;
+            for (const Piece &piece : itemPieces)
+                out.push_back(TextToGbk(QStringView(piece.fixed)));
+            return out;
+        }();
+        return pieces;
+    }
+
+    static bool isAscii(QByteArrayView bytes)
+    {
+        for (const char c : bytes) {
+            if (quint8(c) >= 0x80)
+                return false;
+        }
+        return true;
+    }
+
+    static bool needsEscape(QByteArrayView bytes)
+    {
+        for (const char c : bytes) {
+            if (c == '&' || c == '"' || c == '<' || c == '>')
+                return true;
+        }
+        return false;
+    }
+
+    // The item ReadPaipaiItems makes of the same record: each field the text of its bytes.
+    static PaipaiItem itemOf(const PaipaiRecordBytes &r)
+    {
+        PaipaiItem item;
+        QString *const members[PaipaiFieldCount] = {&item.text,     &item.img,      &item.link,   &item.commid,
+                                                   &item.nick,     &item.shoplink, &item.credit, &item.expressprice,
+                                                   &item.money,    &item.addr};
+        for (int i = 0; i < PaipaiFieldCount; ++i)
+            *members[i] = QString::fromUtf8(r.field[i]);
+        item.img = ThumbnailAddress(item.img);
+        item.creditIcon = CreditIconNumber(item.credit);
+        return item;
+    }
+
+    // Room for n more bytes at the end of what is written.
+    char *room(qsizetype n)
+    {
+        if (m_used + n > m_page.size())
+            m_page.resize(std::max(m_page.size() * 2, m_used + n));
+        return m_page.data() + m_used;
+    }
+
+    void bytes(QByteArrayView b)
+    {
+        std::memcpy(room(b.size()), b.data(), size_t(b.size()));
+        m_used += b.size();
+    }
+
+    // ThumbnailAddress of an ASCII address that needs no escaping, written as it goes: pattern
+    // and replacement are ASCII too, and ASCII is its own GBK.
+    void thumbnail(QByteArrayView img)
+    {
+        // Each 5-byte match becomes 7 bytes.
+        char *o = room(img.size() * 2);
+        const char *start = o;
+        qsizetype from = 0;
+        for (qsizetype at; (at = img.indexOf("jpg.2", from)) >= 0; from = at + 5) {
+            std::memcpy(o, img.data() + from, size_t(at - from));
+            o += at - from;
+            std::memcpy(o, "160x160", 7);
+            o += 7;
+        }
+        std::memcpy(o, img.data() + from, size_t(img.size() - from));
+        o += img.size() - from;
+        m_used += o - start;
+    }
+
+    void value(QByteArrayView b, bool attribute)
+    {
+        if (!attribute || !needsEscape(b)) {
+            if (char *end = WriteGbkOfPlainUtf8(b, room(b.size()))) {
+                m_used = end - m_page.constData();
+                return;
+            }
+        }
+        const QString text = QString::fromUtf8(b);
+        bytes(pageBytes(attribute ? AttributeValue(text) : text));
+    }
+
+    QByteArray &m_page;
+    qsizetype m_used;
+    const ResultPageSettings &m_settings;
+    const QByteArray m_shopHost;
+    const QByteArray m_imageHost;
+    const QByteArray m_qqStatusHost;
+};
+} // namespace
+
 QByteArray PaipaiResultPage(QByteArrayView body, const ResultPageSettings &settings)
 {
     // Straight to UTF-8, the reader's own encoding: decoding to wide text first would only
     // have the reader convert it again.
+    QByteArray text = GbkToUtf8(body);
+    if (!HasPaipaiResults(QByteArrayView(text)))
+        return ComposeResultPage(notFoundPage(), settings);
+    // The blocks go straight into the page as GBK: no wide text of them, no second buffer. A
+    // page is about four times the answer.
+    const QByteArray head = pageHead();
+    QByteArray page;
+    page.reserve(head.size() + body.size() * 4 + 1024);
+    page.append(head);
+    GbkBlockWriter writer(page, settings);
+    ReadPaipaiRecords(std::move(text), writer);
+    writer.finish();
+    page.append(pageFoot(settings));
+    return page;
+}
+
+// The way the page was first made, block by block as wide text, then encoded whole; kept as the
+// measure of the GBK writer.
+QByteArray PaipaiResultPageByItems(QByteArrayView body, const ResultPageSettings &settings)
+{
     const QByteArray text = GbkToUtf8(body);
     QString content;
     if (!HasPaipaiResults(QByteArrayView(text))) {
         content = notFoundPage();
     } else {
         const QList<PaipaiItem> items = ReadPaipaiItems(QByteArrayView(text));
-        // One block is about 1,200 characters; one buffer for them all.
         content.reserve(items.size() * 1400);
         for (const PaipaiItem &item : items)
             appendItem(content, item, settings);

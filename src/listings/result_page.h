@@ -44,3 +44,6 @@ QByteArray ComposeResultPage(const QString &content, const ResultPageSettings &s
 // The whole way from a Paipai answer, as received, to the page its tab shows: the not-found page
 // without "imgL", otherwise one block per record (none for an answer without records).
 QByteArray PaipaiResultPage(QByteArrayView body, const ResultPageSettings &settings);
+
+// The same page made from the list of items and their wide-text blocks, encoded at the end.
+QByteArray PaipaiResultPageByItems(QByteArrayView body, const ResultPageSettings &settings);

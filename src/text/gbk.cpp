@@ -196,6 +196,9 @@ QByteArray GbkToUtf8(QByteArrayView bytes)
             o += n;
         });
     out.resize(reinterpret_cast<char *>(o) - out.data());
+    // Room for three bytes a byte is rarely used: give back what is left over.
+    if (out.size() * 3 < out.capacity() * 2)
+        out.squeeze();
     return out;
 }
 
@@ -246,4 +249,41 @@ QByteArray TextToGbk(QStringView text)
     }
     out.resize(o - out.data());
     return out;
+}
+
+char *WriteGbkOfPlainUtf8(QByteArrayView utf8, char *o)
+{
+    const GbkTables &t = tables();
+    const auto *p = reinterpret_cast<const quint8 *>(utf8.data());
+    const auto *end = p + utf8.size();
+    while (p < end) {
+        const quint8 b = *p;
+        char16_t c;
+        if (b < 0x80) {
+            *o++ = char(b);
+            ++p;
+            continue;
+        }
+        if (b >= 0xC2 && b <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+            c = char16_t((b & 0x1F) << 6 | (p[1] & 0x3F));
+            p += 2;
+        } else if (b >= 0xE0 && b <= 0xEF && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80 &&
+                   !(b == 0xE0 && p[1] < 0xA0) && !(b == 0xED && p[1] >= 0xA0) &&
+                   !(b == 0xEF && p[1] == 0xBB && p[2] == 0xBF)) {
+            c = char16_t((b & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
+            p += 3;
+        } else {
+            return nullptr;
+        }
+        const quint16 g = t.encode[c];
+        if (g == 0) {
+            *o++ = '?';
+        } else if (g < 0x100) {
+            *o++ = char(g);
+        } else {
+            *o++ = char(g >> 8);
+            *o++ = char(g & 0xFF);
+        }
+    }
+    return o;
 }

@@ -20,3 +20,10 @@ QByteArray GbkToUtf8(QByteArrayView bytes);
 // GBK bytes of a wide text. A character GBK cannot hold becomes "?": one "?" for a character
 // outside the basic plane (its surrogate pair), one for an unpaired surrogate.
 QByteArray TextToGbk(QStringView text);
+
+// Writes at out the GBK bytes of the text of UTF-8 bytes, exactly as TextToGbk of
+// QString::fromUtf8 of them would give them, and returns the end of what it wrote, when the
+// bytes are plain: ASCII and well-formed two- and three-byte characters, no surrogate and no
+// byte-order mark (which Qt would drop). Otherwise it returns null; what it wrote is then
+// garbage. out must have room for utf8.size() bytes: no character takes more in GBK.
+char *WriteGbkOfPlainUtf8(QByteArrayView utf8, char *out);

@@ -24,6 +24,7 @@ struct XmlCursor::Doc
     };
 
     pugi::xml_document document;
+    QByteArray ownBytes; // the text of a document parsed in place
     // levels[0] is the document's top level; only levels[0..depth] are in use, the ones above
     // keep their storage for the next step into a level.
     std::vector<Level> levels = std::vector<Level>(1);
@@ -64,6 +65,7 @@ bool XmlCursor::load(QStringView text)
     // before the error: a cut answer must not become a half-filled tree.
     if (!result)
         m_doc->document.reset();
+    m_doc->ownBytes.clear();
     m_doc->enter(0, m_doc->document);
     reset();
     return bool(result);
@@ -75,6 +77,23 @@ bool XmlCursor::load(QByteArrayView utf8)
         utf8 = utf8.sliced(3);
     const pugi::xml_parse_result result =
         m_doc->document.load_buffer(utf8.data(), size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8);
+    if (!result)
+        m_doc->document.reset();
+    m_doc->ownBytes.clear();
+    m_doc->enter(0, m_doc->document);
+    reset();
+    return bool(result);
+}
+
+bool XmlCursor::loadTaking(QByteArray utf8)
+{
+    m_doc->ownBytes = std::move(utf8);
+    QByteArray &bytes = m_doc->ownBytes;
+    const qsizetype skip = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    // data() detaches a shared array, so the parse never writes into bytes another holder sees.
+    char *data = bytes.data();
+    const pugi::xml_parse_result result = m_doc->document.load_buffer_inplace(
+        data + skip, size_t(bytes.size() - skip), pugi::parse_default, pugi::encoding_utf8);
     if (!result)
         m_doc->document.reset();
     m_doc->enter(0, m_doc->document);
@@ -93,9 +112,9 @@ bool XmlCursor::findNext(const char *name)
     const std::vector<Doc::Child> &children = m_doc->current();
     const int count = int(children.size());
     for (int i = m_doc->position + 1; i < count; ++i) {
-        // Sibling names mostly differ in their first letter already.
+        // Sibling names mostly differ in their first two letters already.
         const char *own = children[size_t(i)].name;
-        if (own[0] == name[0] && std::strcmp(own, name) == 0) {
+        if (own[0] == name[0] && (own[0] == 0 || (own[1] == name[1] && (own[1] == 0 || std::strcmp(own + 2, name + 2) == 0)))) {
             m_doc->position = i;
             return true;
         }

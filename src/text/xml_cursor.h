@@ -27,6 +27,9 @@ public:
     bool load(QStringView text);
     // The same for a text given as well-formed UTF-8 bytes (no decoding of ours on the way).
     bool load(QByteArrayView utf8);
+    // The same for UTF-8 bytes the cursor may keep and change: they are parsed where they are,
+    // without a copy, and held until the next load.
+    bool loadTaking(QByteArray utf8);
 
     // Back to the document's top level, before its first element.
     void reset();

@@ -4,6 +4,8 @@
 // The fast paths of the text conversions and of the Paipai page against the plain ways they
 // replace, on generated inputs: ASCII runs of every length across the block boundaries of the
 // fast paths, every kind of lead byte, sequences cut short at the end.
+#include "listings/result_page.h"
+#include "paipai_answer.h"
 #include "net/request_text.h"
 #include "text/gbk.h"
 #include "text/xml_cursor.h"
@@ -198,6 +200,50 @@ void randomElement(QRandomGenerator &rng, QByteArray &out, int depth)
 
 } // namespace
 
+// A Paipai answer in GBK with records of every shape: fields missing, doubled, out of order,
+// interrupted by comments or CDATA, holding entities, markup, quotes, characters GBK lacks,
+// bytes that do not decode, and picture and credit texts of every kind.
+QByteArray randomPaipaiAnswer(QRandomGenerator &rng)
+{
+    static const char *const fieldNames[] = {"text", "img", "link", "commid", "nick", "shoplink",
+                                             "credit", "expressprice", "money", "addr", "imgL", "other"};
+    static const char16_t *const values[] = {
+        u"女装 连衣裙", u"<span class=\"h\">裙</span>", u"a &amp; b &lt;c&gt; &quot;q&quot;", u"http://img.example/p1.jpg.2.jpg",
+        u"x.jpg.2jpg.2.jpg.2", u"http://img.example/credit/seller12.gif", u"seller0.gif", u"sellerx.gif", u"seller 7.gif",
+        u"seller-3.gif", u"seller99999999999.gif", u"信用seller5.gif", u"abcdefg", u"ab", u"", u"10.00", u"浙江 杭州",
+        u"&#x1F600;", u"&#xE9;&#x0E01;", u"50%", u"\"quoted\"", u"<!-- note -->x", u"<![CDATA[<b>&]]>y", u"1<!--c-->2",
+        u"&#xFEFF;lead", u"€", u"\t 12"};
+    QByteArray out = TextToGbk(u"<?xml version=\"1.0\" encoding=\"GBK\"?>\n<list><total>4000</total>");
+    const int records = rng.bounded(6);
+    for (int i = 0; i < records; ++i) {
+        out += "<record>";
+        const int fields = rng.bounded(14);
+        for (int k = 0; k < fields; ++k) {
+            const char *name = fieldNames[rng.bounded(int(std::size(fieldNames)))];
+            out += '<';
+            out += name;
+            out += '>';
+            out += TextToGbk(QStringView(values[rng.bounded(int(std::size(values)))]));
+            if (rng.bounded(8) == 0)
+                out += char(0x81 + rng.bounded(0x7F)); // a lead byte, paired with whatever follows
+            if (rng.bounded(10) == 0)
+                out += "\x80\xFF";
+            out += "</";
+            out += name;
+            out += '>';
+        }
+        out += "</record>\n";
+    }
+    out += "</list>";
+    if (rng.bounded(10) == 0)
+        out.chop(rng.bounded(int(out.size())));
+    if (rng.bounded(5) == 0)
+        out.replace("imgL", "img_");
+    else
+        out += "<imgL/>";
+    return out;
+}
+
 class TestParserPaths : public QObject
 {
     Q_OBJECT
@@ -206,6 +252,7 @@ private Q_SLOTS:
     void gbkMatchesCharacterByCharacter();
     void textToGbkMatchesCharacterByCharacter();
     void cursorMatchesNodeByNodeMoves();
+    void paipaiPageMatchesItemByItemPage();
 };
 
 void TestParserPaths::utf8ToTextMatchesDecodeLoop()
@@ -310,6 +357,28 @@ void TestParserPaths::cursorMatchesNodeByNodeMoves()
                 QFAIL(qPrintable(QStringLiteral("move %1 of round %2 differs on %3").arg(step).arg(round).arg(QString::fromUtf8(doc))));
         }
     }
+}
+
+void TestParserPaths::paipaiPageMatchesItemByItemPage()
+{
+    QRandomGenerator rng(39);
+    const ResultPageSettings built = ResultPageSettings::fromBuild();
+    // Hosts with a character GBK lacks and with a zero, which the page must not carry.
+    ResultPageSettings odd = built;
+    odd.shopHost = QString::fromUtf16(u"shop.例子\u0E01.example");
+    odd.imageHost = QStringLiteral("img") + QChar(0) + QStringLiteral(".example");
+    odd.qqStatusHost = QStringLiteral("q&q.example");
+    for (int round = 0; round < 1500; ++round) {
+        const QByteArray body = randomPaipaiAnswer(rng);
+        const ResultPageSettings &settings = round % 3 == 0 ? odd : built;
+        const QByteArray fast = PaipaiResultPage(body, settings);
+        const QByteArray plain = PaipaiResultPageByItems(body, settings);
+        if (fast != plain)
+            QFAIL(qPrintable(QStringLiteral("round %1 differs on %2").arg(round).arg(GbkToText(body))));
+    }
+    // The benchmark's own answer, 39 records.
+    const QByteArray answer = TextToGbk(PaipaiAnswer::text(39));
+    QCOMPARE(PaipaiResultPage(answer, built), PaipaiResultPageByItems(answer, built));
 }
 
 QTEST_GUILESS_MAIN(TestParserPaths)
