@@ -4,6 +4,7 @@
 
 #include "build_settings.h"
 #include "text/gbk.h"
+#include "text/wtoi.h"
 
 #include <algorithm>
 #include <cstring>
@@ -229,7 +230,7 @@ public:
             item(itemOf(r));
             return;
         }
-        const QByteArray icon = CreditIconNumber(QString::fromLatin1(credit)).toLatin1();
+        const QByteArray icon = creditIcon(credit);
         const std::vector<QByteArray> &fixed = fixedPieces();
         for (size_t i = 0; i < std::size(itemPieces); ++i) {
             bytes(fixed[i]);
@@ -301,6 +302,17 @@ private:
         item.img = ThumbnailAddress(item.img);
         item.creditIcon = CreditIconNumber(item.credit);
         return item;
+    }
+
+    // CreditIconNumber of an ASCII credit text, on its bytes, which are its characters.
+    static QByteArray creditIcon(QByteArrayView c)
+    {
+        const qsizetype i = c.indexOf("seller");
+        QByteArrayView piece = i >= 0 ? c.sliced(i + 6) : (c.size() > 5 ? c.sliced(5) : QByteArrayView());
+        const qsizetype j = piece.indexOf(".gif");
+        piece = j >= 0 ? piece.first(j) : QByteArrayView();
+        const int n = Wtoi(piece);
+        return QByteArray::number(n != 0 ? static_cast<long long>(n) + 10 : 11);
     }
 
     // Room for n more bytes at the end of what is written.

@@ -4,21 +4,33 @@
 
 #include <climits>
 
-int Wtoi(QStringView text)
+namespace {
+char16_t unit(QChar c)
+{
+    return c.unicode();
+}
+char16_t unit(char c)
+{
+    return char16_t(quint8(c));
+}
+
+// For both kinds of text: each character as its 16-bit unit (a byte as its Latin-1 character).
+template<typename Text>
+int wtoiOf(const Text &text)
 {
     qsizetype i = 0;
     const qsizetype n = text.size();
     // The C library's white space: blank, tab, line feed, vertical tab, form feed, return.
-    while (i < n && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r')))
+    while (i < n && (unit(text[i]) == u' ' || (unit(text[i]) >= u'\t' && unit(text[i]) <= u'\r')))
         ++i;
     bool negative = false;
-    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
+    if (i < n && (unit(text[i]) == u'+' || unit(text[i]) == u'-')) {
+        negative = unit(text[i]) == u'-';
         ++i;
     }
     long long value = 0;
-    for (; i < n && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-        value = value * 10 + (text[i].unicode() - u'0');
+    for (; i < n && unit(text[i]) >= u'0' && unit(text[i]) <= u'9'; ++i) {
+        value = value * 10 + (unit(text[i]) - u'0');
         if (value > static_cast<long long>(INT_MAX) + 1)
             value = static_cast<long long>(INT_MAX) + 1; // clamped below; further digits change nothing
     }
@@ -29,4 +41,15 @@ int Wtoi(QStringView text)
     if (value < INT_MIN)
         return INT_MIN;
     return static_cast<int>(value);
+}
+} // namespace
+
+int Wtoi(QStringView text)
+{
+    return wtoiOf(text);
+}
+
+int Wtoi(QByteArrayView text)
+{
+    return wtoiOf(text);
 }

@@ -212,7 +212,7 @@ QByteArray randomPaipaiAnswer(QRandomGenerator &rng)
         u"x.jpg.2jpg.2.jpg.2", u"http://img.example/credit/seller12.gif", u"seller0.gif", u"sellerx.gif", u"seller 7.gif",
         u"seller-3.gif", u"seller99999999999.gif", u"信用seller5.gif", u"abcdefg", u"ab", u"", u"10.00", u"浙江 杭州",
         u"&#x1F600;", u"&#xE9;&#x0E01;", u"50%", u"\"quoted\"", u"<!-- note -->x", u"<![CDATA[<b>&]]>y", u"1<!--c-->2",
-        u"&#xFEFF;lead", u"€", u"\t 12"};
+        u"&#xFEFF;lead", u"€", u"\t 12", u"abcde 42.gif", u"abcde-7.gif", u"abcd.gif", u"xx.gif", u"seller+8.gif"};
     QByteArray out = TextToGbk(u"<?xml version=\"1.0\" encoding=\"GBK\"?>\n<list><total>4000</total>");
     const int records = rng.bounded(6);
     for (int i = 0; i < records; ++i) {
