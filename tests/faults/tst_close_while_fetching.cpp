@@ -1,0 +1,138 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: Quelvar
+//
+// Closing the main window while 20 fetches run against a slow server, a hundred times in a
+// row, each time at another moment of the fetches: before they have connected, while every
+// one waits for its answer, and while answers are being handled. Nothing may crash, no worker
+// may outlive its hub, and everything the window made must go with it: windows, browsers and
+// category nodes are counted here, every other block by the leak checker of the sanitizer build.
+#include "browser/browser_setup.h"
+#include "browser/explorer.h"
+#include "browser/web_tab_ctrl.h"
+#include "hostile_vendor.h"
+#include "listings/search_queries.h"
+#include "net/request_text.h"
+
+#include <QApplication>
+#include <QPointer>
+
+using namespace faulttest;
+
+namespace {
+constexpr int kRounds = 100;
+constexpr int kCategoryFetches = 10; // the start-up's own and nine more
+constexpr int kPaipaiFetches = 10;
+
+// Answers that come in small pieces with pauses: every fetch lasts a while.
+LoopbackServer::Response slowly(LoopbackServer::Response r, int pieceSize)
+{
+    r.chunkSize = pieceSize;
+    r.chunkDelayMs = 15;
+    return r;
+}
+
+void scriptSlowServer(HostileVendor &vendor)
+{
+    LoopbackServer::Response cats = HostileVendor::defaultAnswer(Kind::TaobaoCategories);
+    cats.body = categoryAnswer({{"16", zh(u"女装").toUtf8()}, {"30", zh(u"男装").toUtf8()}});
+    vendor.script(Kind::TaobaoCategories, slowly(cats, 64));
+    LoopbackServer::Response paipai = HostileVendor::defaultAnswer(Kind::PaipaiSearch);
+    paipai.body = paipaiAnswer({"rec-1", "rec-2", "rec-3"});
+    vendor.script(Kind::PaipaiSearch, slowly(paipai, 256));
+    vendor.script(Kind::Listing, slowly(HostileVendor::defaultAnswer(Kind::Listing), 16));
+}
+
+int fetchRequests(const HostileVendor &vendor)
+{
+    return vendor.count(Kind::TaobaoCategories) + vendor.count(Kind::PaipaiSearch);
+}
+} // namespace
+
+class TestCloseWhileFetching : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void hundredCloses();
+};
+
+void TestCloseWhileFetching::hundredCloses()
+{
+    const int liveBefore = CategoryItem::liveCount();
+    int handledBeforeClose = 0; // rounds in which some answer had been handled at the close
+    for (int round = 0; round < kRounds; ++round) {
+        HostileVendor vendor; // per round, so that its connection threads end with the round
+        scriptSlowServer(vendor);
+        QPointer<CQVRDlg> window;
+        QList<QPointer<CExplorer>> browsers;
+        {
+            WorkerHub hub;
+            ServerSettings settings(vendor.host(), vendor.host(), vendor.host());
+            auto dlg = std::make_unique<CQVRDlg>(settings, hub);
+            window = dlg.get();
+            dlg->show();
+            // The start-up goes on: the first tab and the top-level category fetch.
+            QVERIFY2(QTest::qWaitFor([&] { return dlg->m_tabBrowser->count() == 1; }, 30000),
+                     qPrintable(QStringLiteral("round %1").arg(round)));
+            for (int i = 1; i < kCategoryFetches; ++i)
+                dlg->StartCategoryRequest(dlg->m_treeTaobao, nullptr,
+                                          FormatPath(ServerSettings::catQueryPath, {QString::number(i), MakeTimestamp()}),
+                                          QStringLiteral("fetching"));
+            for (int i = 0; i < kPaipaiFetches; ++i) {
+                const QString query = PaipaiCategoryPath(QString::number(100 + i), MakeTimestamp());
+                const int slot = dlg->OpenBlankListingTab(query, QString::number(i), nullptr, dlg->m_treePaipai, false);
+                QVERIFY(slot >= 0);
+                dlg->LockResultPageScripts(slot);
+                dlg->StartPaipaiFetch(slot, query);
+            }
+            const int fetches = kCategoryFetches + kPaipaiFetches;
+            // The moment of the close moves through the fetches from round to round.
+            switch (round % 4) {
+            case 0: // at once: some have not even connected
+                break;
+            case 1: // every request is on the wire, no answer complete
+                QVERIFY(QTest::qWaitFor([&] { return fetchRequests(vendor) == fetches; }, 30000));
+                break;
+            case 2: // the first answers have been handled
+                QVERIFY(QTest::qWaitFor([&] { return dlg->m_treeTaobao->topLevelItemCount() > 1; }, 30000));
+                break;
+            case 3: // a few rounds of events more: answers arrive while the window goes
+                QVERIFY(QTest::qWaitFor([&] { return fetchRequests(vendor) == fetches; }, 30000));
+                QTest::qWait(20 + 10 * (round % 7));
+                break;
+            }
+            if (dlg->m_treeTaobao->topLevelItemCount() > 1)
+                ++handledBeforeClose;
+            for (CExplorer *b : dlg->findChildren<CExplorer *>())
+                browsers << b;
+            QCOMPARE(browsers.size(), 1 + kPaipaiFetches);
+
+            dlg->close();
+            dlg.reset();
+            // Shutdown aborts the transfers still running and joins every worker; the ones
+            // that wait to hand over are released unrun and free what they carry.
+            hub.shutdown();
+            QCOMPARE(hub.runningWorkers(), 0);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!window);
+        for (const QPointer<CExplorer> &b : browsers)
+            QVERIFY(!b);
+        QCOMPARE(CategoryItem::liveCount(), liveBefore);
+    }
+    // The rounds did reach the moments they were meant to: answers were handled before some
+    // closes (the rounds that wait for them) and not before others.
+    QVERIFY(handledBeforeClose >= kRounds / 4);
+    QVERIFY(handledBeforeClose < kRounds);
+}
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    PrepareBrowserEngine();
+    QApplication app(argc, argv);
+    TestCloseWhileFetching test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_close_while_fetching.moc"
