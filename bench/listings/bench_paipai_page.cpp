@@ -29,6 +29,19 @@ void BM_ComposedPageFromAnswer(benchmark::State &state)
 }
 BENCHMARK(BM_ComposedPageFromAnswer);
 
+// The same page the way it was first made: the list of items, their blocks as wide text, one
+// GBK encoding of the whole.
+void BM_ComposedPageByItems(benchmark::State &state)
+{
+    const ResultPageSettings settings = ResultPageSettings::fromBuild();
+    for (auto _ : state) {
+        QByteArray page = PaipaiResultPageByItems(answer(), settings);
+        benchmark::DoNotOptimize(page.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * answer().size());
+}
+BENCHMARK(BM_ComposedPageByItems);
+
 void BM_PugixmlParseOnly(benchmark::State &state)
 {
     for (auto _ : state) {

@@ -7,25 +7,25 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 // Utf8ToText and a strict decoder agree unit for unit on these bytes.
 bool plainUtf8(const unsigned char *p, size_t size)
 {
     const unsigned char *end = p + size;
     while (p < end) {
-        // Runs of ASCII, eight bytes at a time.
-        while (end - p >= 8) {
-            quint64 word;
-            std::memcpy(&word, p, 8);
-            if (word & 0x8080808080808080ull)
-                break;
-            p += 8;
-        }
-        if (p == end)
-            break;
         const unsigned char b = *p;
         if (b < 0x80) {
-            ++p;
+            // A run of ASCII: markup, ids, digits. Sixteen bytes at a time, then one by one.
+#if defined(__SSE2__)
+            while (end - p >= 16 && _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p))) == 0)
+                p += 16;
+#endif
+            while (p < end && *p < 0x80)
+                ++p;
             continue;
         }
         if (b >= 0xC2 && b <= 0xDF) {

@@ -377,10 +377,10 @@ QByteArray PaipaiResultPage(QByteArrayView body, const ResultPageSettings &setti
     if (!HasPaipaiResults(QByteArrayView(text)))
         return ComposeResultPage(notFoundPage(), settings);
     // The blocks go straight into the page as GBK: no wide text of them, no second buffer. A
-    // page is about four times the answer.
+    // page is about twice the answer; the writer grows it when that is not enough.
     const QByteArray head = pageHead();
     QByteArray page;
-    page.reserve(head.size() + body.size() * 4 + 1024);
+    page.reserve(head.size() + body.size() * 9 / 4 + 1024);
     page.append(head);
     GbkBlockWriter writer(page, settings);
     ReadPaipaiRecords(std::move(text), writer);

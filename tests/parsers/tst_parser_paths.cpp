@@ -4,6 +4,7 @@
 // The fast paths of the text conversions and of the Paipai page against the plain ways they
 // replace, on generated inputs: ASCII runs of every length across the block boundaries of the
 // fast paths, every kind of lead byte, sequences cut short at the end.
+#include "categories/category_answer.h"
 #include "listings/result_page.h"
 #include "paipai_answer.h"
 #include "net/request_text.h"
@@ -253,6 +254,7 @@ private Q_SLOTS:
     void textToGbkMatchesCharacterByCharacter();
     void cursorMatchesNodeByNodeMoves();
     void paipaiPageMatchesItemByItemPage();
+    void categoryBytesReadAsUtf8ToTextReadsThem();
 };
 
 void TestParserPaths::utf8ToTextMatchesDecodeLoop()
@@ -379,6 +381,34 @@ void TestParserPaths::paipaiPageMatchesItemByItemPage()
     // The benchmark's own answer, 39 records.
     const QByteArray answer = TextToGbk(PaipaiAnswer::text(39));
     QCOMPARE(PaipaiResultPage(answer, built), PaipaiResultPageByItems(answer, built));
+}
+
+void TestParserPaths::categoryBytesReadAsUtf8ToTextReadsThem()
+{
+    QRandomGenerator rng(27);
+    for (int round = 0; round < 2000; ++round) {
+        QByteArray answer = "<item_cats>";
+        const int cats = rng.bounded(4);
+        for (int k = 0; k < cats; ++k) {
+            answer += "<item_cat><cid>" + mixedBytes(rng, rng.bounded(3)) + "</cid><is_parent>" +
+                      (rng.bounded(2) ? QByteArray("true") : mixedBytes(rng, 1)) + "</is_parent><name>" +
+                      mixedBytes(rng, rng.bounded(4)) + "</name></item_cat>";
+        }
+        answer += "</item_cats>";
+        answer.replace('<', rng.bounded(20) ? '<' : 'x');
+        const QString text = Utf8ToText(answer.constData());
+        if (CategoryAnswerText(answer.constData()) != text)
+            QFAIL(qPrintable(QStringLiteral("text differs on %1").arg(QString::fromLatin1(answer.toHex(' ')))));
+        const std::vector<CategoryEntry> fromBytes = ReadCategoryAnswer(answer.constData());
+        const std::vector<CategoryEntry> fromText = ReadCategoryAnswer(QStringView(text));
+        bool same = fromBytes.size() == fromText.size();
+        for (size_t i = 0; same && i < fromBytes.size(); ++i) {
+            same = fromBytes[i].cid == fromText[i].cid && fromBytes[i].isParent == fromText[i].isParent &&
+                   fromBytes[i].name == fromText[i].name;
+        }
+        if (!same)
+            QFAIL(qPrintable(QStringLiteral("categories differ on %1").arg(QString::fromLatin1(answer.toHex(' ')))));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestParserPaths)
