@@ -107,7 +107,7 @@ def times(name):
 
 rows = []
 def row(what, ours, limit, ratio, goal, met):
-    rows.append((what, ours, limit, ratio, goal, "met" if met else "NOT met"))
+    rows.append((what, ours, limit, ratio, goal, ("met" if met else "NOT met") if goal else ""))
 
 s = figures("startup")
 if "startup.window" in s:
@@ -130,9 +130,9 @@ for tabs, goal in ((1, None), (10, None), (20, 0.55), (50, 0.5)):
     if not ours or not chrome:
         continue
     pss, own = ours[0] / chrome[0], ours[1] / chrome[1]
-    row("2. PSS, %d tabs (program / Chromium)" % tabs, "%.0f MB" % ours[0], "%.0f MB" % chrome[0], "%.2f" % pss,
+    row("2. PSS, %d tab(s) (program / Chromium)" % tabs, "%.0f MB" % ours[0], "%.0f MB" % chrome[0], "%.2f" % pss,
         "<= %.2f" % goal if goal else "", goal is None or pss <= goal)
-    row("   resident alone, %d tabs" % tabs, "%.0f MB" % ours[1], "%.0f MB" % chrome[1], "%.2f" % own,
+    row("   resident alone, %d tab(s)" % tabs, "%.0f MB" % ours[1], "%.0f MB" % chrome[1], "%.2f" % own,
         "<= %.2f" % goal if goal else "", goal is None or own <= goal)
 for tabs in (20, 50):
     ours, default = mem.get(("program", tabs)), mem.get(("window:none", tabs))

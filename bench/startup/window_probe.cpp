@@ -120,6 +120,8 @@ int main(int argc, char **argv)
             if (!first)
                 return;
             watch->stop();
+            // When the start-up made the first browser (the engine starts with it).
+            say("first_browser " + QByteArray::number(probe::monotonicNs()));
             onListingTitle(first, window, [=] {
                 say("first_title " + QByteArray::number(probe::monotonicNs()));
                 // The rest of the start-up (top-level categories) goes on meanwhile, as it does.
