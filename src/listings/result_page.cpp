@@ -325,7 +325,9 @@ private:
 
     void bytes(QByteArrayView b)
     {
-        std::memcpy(room(b.size()), b.data(), size_t(b.size()));
+        // An empty view may have no data at all, and memcpy must not be given a null source.
+        if (!b.isEmpty())
+            std::memcpy(room(b.size()), b.data(), size_t(b.size()));
         m_used += b.size();
     }
 
@@ -343,7 +345,9 @@ private:
             std::memcpy(o, "160x160", 7);
             o += 7;
         }
-        std::memcpy(o, img.data() + from, size_t(img.size() - from));
+        // A record without a picture has a view without data: nothing to copy, no null source.
+        if (img.size() > from)
+            std::memcpy(o, img.data() + from, size_t(img.size() - from));
         o += img.size() - from;
         m_used += o - start;
     }

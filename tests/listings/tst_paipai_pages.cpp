@@ -330,6 +330,12 @@ void TestPaipaiPages::resultPageFromAnswer_data()
     QString twoBroken = two;
     twoBroken.replace(zh(u"<div class=\"div_local\">"), zh(u"<div class=\"div_local\">\uFFFD"));
     QTest::newRow("undecodable byte replaced") << broken << twoBroken;
+    // Fields the record lacks are empty, the picture among them.
+    const QString bare = QStringLiteral("<list><record><text>t</text><imgL>x</imgL><shoplink>7</shoplink></record></list>");
+    QString bareContent;
+    for (const PaipaiItem &it : ReadPaipaiItems(bare))
+        bareContent += RenderItem(it, testSettings());
+    QTest::newRow("record without picture") << bare.toLatin1() << bareContent;
 }
 
 void TestPaipaiPages::resultPageFromAnswer()
