@@ -244,6 +244,10 @@ void TestHostileServers::paipaiAnswers_data()
                                                  << false << QStringList() << true;
     QTest::newRow("mismatched end tag") << paipaiAnswer({"rec-1"}, "<record><text>rec-2</txet></record>", {"rec-3"})
                                         << int(Mode::Normal) << false << QStringList() << false;
+    // Fields missing or empty: the item is still shown, with nothing where they would be.
+    QTest::newRow("record without picture or link")
+        << paipaiAnswer({"rec-1"}, "<record><text>rec-2</text><img></img><imgL/><credit/></record>") << int(Mode::Normal)
+        << false << L({"rec-1", "rec-2"}) << false;
     QTest::newRow("not XML, with imgL") << QByteArray("imgL \x01\x02\xFF garbage <<<>>> &&&") << int(Mode::Normal)
                                         << false << QStringList() << false;
     // Wrong encodings: the ASCII markers survive whatever the Chinese becomes.
