@@ -10,6 +10,9 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure -j"$jobs"
 
+# The Debian package installs with apt-get and the installed program starts under Xvfb.
+bash scripts/package-test.sh build
+
 # The whole suite again, window tests included, under AddressSanitizer and
 # UndefinedBehaviorSanitizer; each test carries the sanitizer settings and the shared leak
 # suppressions of tests/lsan.supp (tests/CMakeLists.txt).
