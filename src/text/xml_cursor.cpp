@@ -89,6 +89,10 @@ bool XmlCursor::loadTaking(QByteArray utf8)
 {
     m_doc->ownBytes = std::move(utf8);
     QByteArray &bytes = m_doc->ownBytes;
+    // A copying load ends the document at a zero byte; parsed in place, what follows the zero
+    // would still decide the result (its last byte is read on its own). Read both the same way.
+    if (const qsizetype zero = bytes.indexOf('\0'); zero >= 0)
+        bytes.truncate(zero);
     const qsizetype skip = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     // data() detaches a shared array, so the parse never writes into bytes another holder sees.
     char *data = bytes.data();

@@ -336,6 +336,11 @@ void TestPaipaiPages::resultPageFromAnswer_data()
     for (const PaipaiItem &it : ReadPaipaiItems(bare))
         bareContent += RenderItem(it, testSettings());
     QTest::newRow("record without picture") << bare.toLatin1() << bareContent;
+    // A zero byte ends the answer, whatever follows it.
+    QString oneEmpty;
+    for (const PaipaiItem &it : ReadPaipaiItems(QStringLiteral("<record/>imgL")))
+        oneEmpty += RenderItem(it, testSettings());
+    QTest::newRow("zero byte ends the answer") << QByteArray("<record/>imgL\0<", 15) << oneEmpty;
 }
 
 void TestPaipaiPages::resultPageFromAnswer()
