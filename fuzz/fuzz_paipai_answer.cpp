@@ -54,6 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // Head and foot frame every page, and no zero byte cuts it short.
     const QByteArray page = PaipaiResultPage(body, settings());
+    // The page written straight as GBK is the page made block by block from the records.
+    FUZZ_CHECK(page == PaipaiResultPageByItems(body, settings()));
     const QByteArray head = pageHead();
     const QByteArray foot = pageFoot(settings());
     FUZZ_CHECK(page.startsWith(head));
