@@ -187,7 +187,7 @@ void TestHostileServers::categoryAnswers()
 
     HostileVendor vendor;
     vendor.script(Kind::TaobaoCategories, answer(body, mode, inPieces, "text/xml"));
-    body = QByteArray(); // the server holds its own copy
+    body = QByteArray(); // the script holds the bytes now
     const int liveBefore = CategoryItem::liveCount();
     resetPeakResident();
     const qint64 residentBefore = residentNowMb();
