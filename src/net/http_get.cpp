@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: Quelvar
 #include "net/http_get.h"
 
+#include "net/curl_request.h"
+
 #include <QFileInfo>
 
 #include <curl/curl.h>
@@ -40,25 +42,6 @@ size_t appendBody(char *data, size_t size, size_t count, void *userdata)
     }
     sink->buffer->append(data, static_cast<qsizetype>(n));
     return n;
-}
-
-// Called by libcurl about once a second even on an idle connection: the only way to end a
-// transfer to a server that accepted and went silent.
-int checkAbort(void *, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-{
-    return TransfersAborted() ? 1 : 0;
-}
-
-bool isConnectFailure(CURLcode code, CURL *curl)
-{
-    if (code == CURLE_COULDNT_CONNECT)
-        return true;
-    if (code == CURLE_OPERATION_TIMEDOUT) {
-        long connected = 0;
-        curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connected);
-        return connected == 0;
-    }
-    return false;
 }
 
 } // namespace
@@ -115,30 +98,17 @@ int HttpGet(const QString &host, const QString &path, QByteArray &buffer)
     // Only what the HTTP layer adds by itself goes out: Host and the agent, no Accept.
     curl_slist *headers = curl_slist_append(nullptr, "Accept:");
 
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    SetRequestOptions(curl, url, agent, headers, kConnectTimeoutMs);
     curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.constData());
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
     Sink sink{curl, &buffer};
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkAbort);
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L * 1024L);
 
-    CURLcode code = CURLE_OK;
-    for (int attempt = 0; attempt <= kConnectRetries; ++attempt) {
+    const CURLcode code = PerformWithConnectRetries(curl, kConnectRetries, [&] {
         buffer.clear();
         sink.reserved = false;
-        code = curl_easy_perform(curl);
-        if (code == CURLE_OK || !isConnectFailure(code, curl) || TransfersAborted())
-            break;
-    }
+    });
 
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: Quelvar
 #include "update/update_download.h"
 
+#include "net/curl_request.h"
 #include "net/http_get.h"
 #include "net/server_settings.h"
 #include "update/update_paths.h"
@@ -27,23 +28,6 @@ constexpr long kStatusOk = 200;
 // A raw signature is 64 bytes; anything much larger is not one and is not read on.
 constexpr qsizetype kSignatureReadLimit = 4096;
 
-bool isConnectFailure(CURLcode code, CURL *curl)
-{
-    if (code == CURLE_COULDNT_CONNECT)
-        return true;
-    if (code == CURLE_OPERATION_TIMEDOUT) {
-        curl_off_t connected = 0;
-        curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connected);
-        return connected == 0;
-    }
-    return false;
-}
-
-int checkAbort(void *, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-{
-    return TransfersAborted() ? 1 : 0;
-}
-
 // One GET with the download's own connection rules: plain HTTP, the program's agent and no
 // other added header, a 2 s connect time-out with one more try, no redirect. The receiver sees
 // the end of the head (with the status) and then the body piece by piece; either may stop the
@@ -62,30 +46,15 @@ public:
         m_curl = curl;
         const QByteArray agent = ProgramAgentName();
         curl_slist *headers = curl_slist_append(nullptr, "Accept:");
-        curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-        curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.constData());
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
+        SetRequestOptions(curl, url, agent, headers, kConnectTimeoutMs);
         // The receive buffer bounds every piece handed to the write callback.
         curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kPieceSize);
         curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Transfer::headerLine);
         curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Transfer::bodyPiece);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkAbort);
 
-        CURLcode code = CURLE_OK;
-        for (int attempt = 0; attempt <= kConnectRetries; ++attempt) {
-            m_headSeen = false;
-            code = curl_easy_perform(curl);
-            if (code == CURLE_OK || !isConnectFailure(code, curl) || TransfersAborted())
-                break;
-        }
+        const CURLcode code = PerformWithConnectRetries(curl, kConnectRetries, [this] { m_headSeen = false; });
         curl_slist_free_all(headers);
         curl_easy_cleanup(curl);
         m_curl = nullptr;

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: Quelvar
+#include "net/curl_request.h"
+
+namespace {
+// Called by libcurl about once a second even on an idle connection: the only way to end a
+// transfer to a server that accepted and went silent.
+int checkAbort(void *, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return TransfersAborted() ? 1 : 0;
+}
+} // namespace
+
+void SetRequestOptions(CURL *curl, const QByteArray &url, const QByteArray &agent, curl_slist *headers,
+                       long connectTimeoutMs)
+{
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.constData());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkAbort);
+}
+
+bool IsConnectFailure(CURLcode code, CURL *curl)
+{
+    if (code == CURLE_COULDNT_CONNECT)
+        return true;
+    if (code == CURLE_OPERATION_TIMEDOUT) {
+        curl_off_t connected = 0;
+        curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connected);
+        return connected == 0;
+    }
+    return false;
+}
