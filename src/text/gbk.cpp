@@ -196,9 +196,6 @@ QByteArray GbkToUtf8(QByteArrayView bytes)
             o += n;
         });
     out.resize(reinterpret_cast<char *>(o) - out.data());
-    // Room for three bytes a byte is rarely used: give back what is left over.
-    if (out.size() * 3 < out.capacity() * 2)
-        out.squeeze();
     return out;
 }
 
