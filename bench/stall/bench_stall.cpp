@@ -8,7 +8,7 @@
 // the tree, Paipai pages composed and written into their tabs). The 20 Paipai tabs are made
 // before the watch starts: the creation of a browser is measured on its own.
 //
-//   bench_stall [--engine-flags=...]
+//   bench_stall [--engine-flags=...] [--trace]
 #include "app/qvr_dlg.h"
 #include "browser/browser_setup.h"
 #include "browser/explorer.h"
@@ -87,6 +87,42 @@ LoopbackServer::Response answer(const LoopbackServer::Request &req)
     return r;
 }
 
+// With --trace: every event delivery on the window thread that takes longer than 1 ms, so that
+// the longest gap of a phase can be told apart into what ran in it.
+struct SlowEvent
+{
+    qint64 endNs;
+    qint64 ns;
+    QByteArray what;
+};
+bool g_trace = false;
+std::vector<SlowEvent> g_slowEvents;
+QElapsedTimer g_clock;
+
+class TracingApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (!g_trace || g_depth > 0)
+            return QApplication::notify(receiver, event);
+        ++g_depth;
+        const qint64 start = g_clock.nsecsElapsed();
+        const int type = event->type();
+        const QByteArray cls = receiver->metaObject()->className();
+        const bool r = QApplication::notify(receiver, event);
+        const qint64 end = g_clock.nsecsElapsed();
+        --g_depth;
+        if (end - start > 1000000)
+            g_slowEvents.push_back({end, end - start, cls + " event " + QByteArray::number(type)});
+        return r;
+    }
+
+private:
+    int g_depth = 0;
+};
+
 struct Gaps
 {
     double longestMs = 0;
@@ -101,8 +137,8 @@ Gaps watchLoop(const std::function<void()> &start, const std::function<bool()> &
 {
     std::vector<qint64> ticks;
     ticks.reserve(100000);
-    QElapsedTimer clock;
-    clock.start();
+    QElapsedTimer &clock = g_clock;
+    g_slowEvents.clear();
     QTimer beat;
     beat.setTimerType(Qt::PreciseTimer);
     beat.setInterval(1);
@@ -114,8 +150,9 @@ Gaps watchLoop(const std::function<void()> &start, const std::function<bool()> &
     // A plain event loop: QTest's waiting sleeps between its turns, which would be a stall of its own.
     QEventLoop loop;
     QTimer check;
+    const qint64 begun = clock.elapsed();
     QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done() || clock.elapsed() > timeoutMs)
+        if (done() || clock.elapsed() - begun > timeoutMs)
             loop.quit();
     });
     check.start(5);
@@ -126,6 +163,25 @@ Gaps watchLoop(const std::function<void()> &start, const std::function<bool()> &
     for (size_t i = 1; i < ticks.size(); ++i)
         gaps.push_back((ticks[i] - ticks[i - 1]) / 1e6);
     std::sort(gaps.begin(), gaps.end());
+    if (g_trace && ticks.size() > 1) {
+        size_t at = 1;
+        for (size_t i = 1; i < ticks.size(); ++i)
+            if (ticks[i] - ticks[i - 1] > ticks[at] - ticks[at - 1])
+                at = i;
+        std::fprintf(stderr, "longest gap %.1f ms; events over 1 ms in it:\n", (ticks[at] - ticks[at - 1]) / 1e6);
+        for (const SlowEvent &e : g_slowEvents)
+            if (e.endNs > ticks[at - 1] && e.endNs - e.ns < ticks[at])
+                std::fprintf(stderr, "  %6.1f ms  %s\n", e.ns / 1e6, e.what.constData());
+        std::map<QByteArray, std::pair<int, double>> byKind;
+        for (const SlowEvent &e : g_slowEvents) {
+            auto &k = byKind[e.what];
+            ++k.first;
+            k.second = std::max(k.second, e.ns / 1e6);
+        }
+        std::fprintf(stderr, "events over 1 ms in the phase:\n");
+        for (const auto &[what, k] : byKind)
+            std::fprintf(stderr, "  %4d x, longest %6.1f ms  %s\n", k.first, k.second, what.constData());
+    }
     if (!gaps.empty()) {
         g.longestMs = gaps.back();
         g.p99Ms = gaps[gaps.size() * 99 / 100];
@@ -154,6 +210,7 @@ int main(int argc, char **argv)
 {
     curl_global_init(CURL_GLOBAL_ALL);
     PrepareBrowserEngine();
+    g_clock.start();
     QList<QByteArray> args;
     for (int i = 1; i < argc; ++i)
         args << QByteArray(argv[i]);
@@ -161,7 +218,7 @@ int main(int argc, char **argv)
     BrowserEngineArguments engineArguments(1, argv, probe::engineFlags(args, BrowserEngineFlags()));
     int code = 0;
     {
-        QApplication app(engineArguments.argc(), engineArguments.argv());
+        TracingApplication app(engineArguments.argc(), engineArguments.argv());
         QApplication::setQuitOnLastWindowClosed(false);
         LoopbackServer server(answer);
         ServerSettings settings(server.host(), server.host(), server.host());
@@ -181,6 +238,7 @@ int main(int argc, char **argv)
         std::printf("Window thread: event-loop gaps under a 1 ms timer (a gap is the longest the loop was busy)\n");
         std::printf("%-58s %10s %8s %8s %8s\n", "phase", "longest", "99%", ">16ms", "span");
         std::printf("%-58s %10s %8s %8s %8s\n", "", "(ms)", "(ms)", "(gaps)", "(ms)");
+        g_trace = args.contains("--trace");
         print("idle window, 1 s (the timer's own resolution)", watchLoop([] {}, [] { return false; }, 1000));
 
         std::vector<int> paipaiSlots;

@@ -12,6 +12,8 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -110,6 +112,14 @@ public:
     int ControlSelection(int id) const;
     // No script runs in the slot's result pages.
     void LockResultPageScripts(int slot);
+    // A Paipai result page its worker made, for the tab the request was made for.
+    void OnPaipaiPage(std::unique_ptr<QByteArray> page, std::unique_ptr<PaipaiRequest> request);
+    // Writing a page is the engine's navigation, which runs on this thread: answers that arrive
+    // together are written one per turn of the event loop, in their order, never all at once.
+    void QueuePageWrite(std::function<void()> write);
+    void WriteNextPendingPage();
+    std::deque<std::function<void()>> m_pendingPageWrites;
+    bool m_pageWriteTurnAsked = false;
     // --- end of listings state ---
 
     // --- browser host and tab strip (browser/) ---

@@ -60,9 +60,12 @@ void CQVRDlg::LockResultPageScripts(int slot)
 {
     // Result pages are made from a third party's answer: no script of theirs may run in them.
     // The hidden counter then shows its <noscript> picture, which counts the view as well.
-    if (validSlot(slot) && m_browsers[static_cast<size_t>(slot)])
-        m_browsers[static_cast<size_t>(slot)]->page()->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled,
-                                                                                false);
+    if (!validSlot(slot) || !m_browsers[static_cast<size_t>(slot)])
+        return;
+    // A change of the setting is sent to the engine; a page already locked is left alone.
+    QWebEngineSettings *pageSettings = m_browsers[static_cast<size_t>(slot)]->page()->settings();
+    if (pageSettings->testAttribute(QWebEngineSettings::JavascriptEnabled))
+        pageSettings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
 }
 
 void CQVRDlg::OnBnClickedTaobaoSearch()
@@ -141,24 +144,67 @@ void CQVRDlg::StartPaipaiFetch(int slot, const QString &query)
     (*request)->slot = slot;
     (*request)->serial = validSlot(slot) ? slotSerial(slot) : 0;
     const ServerSettings *serverSettings = &settings();
+    // The worker makes the page: it gets its own copy of the addresses the page links to.
+    auto pageSettings = std::make_shared<const ResultPageSettings>(m_resultPageSettings);
     WorkerHub *workers = &hub();
-    workers->start([request, serverSettings, workers] {
-        PaipaiFetchThread(std::move(*request), *serverSettings, *workers);
+    workers->start([request, serverSettings, pageSettings, workers] {
+        PaipaiFetchThread(std::move(*request), *serverSettings, *pageSettings, *workers);
     });
 }
 
 void CQVRDlg::OnPaipaiResult(std::unique_ptr<QByteArray> body, std::unique_ptr<PaipaiRequest> request)
 {
-    if (request && body) {
-        const int slot = request->slot;
-        // Only into the tab the request was made for: a closed tab's slot may hold a newer tab.
-        if (validSlot(slot) && m_browsers[static_cast<size_t>(slot)] && request->serial != 0 &&
-            slotSerial(slot) == request->serial) {
-            LockResultPageScripts(slot);
-            WriteHtmlToBrowser(slot, PaipaiResultPage(*body, m_resultPageSettings));
+    std::unique_ptr<QByteArray> page;
+    if (request && body)
+        page = std::make_unique<QByteArray>(PaipaiResultPage(*body, m_resultPageSettings));
+    OnPaipaiPage(std::move(page), std::move(request));
+}
+
+void CQVRDlg::OnPaipaiPage(std::unique_ptr<QByteArray> page, std::unique_ptr<PaipaiRequest> request)
+{
+    // std::function needs a copyable callable: the page and the request ride in a shared holder.
+    auto held = std::make_shared<std::pair<std::unique_ptr<QByteArray>, std::unique_ptr<PaipaiRequest>>>(
+        std::move(page), std::move(request));
+    QueuePageWrite([this, held] {
+        const QByteArray *page = held->first.get();
+        const PaipaiRequest *request = held->second.get();
+        if (request && page) {
+            const int slot = request->slot;
+            // Only into the tab the request was made for: a closed tab's slot may hold a newer
+            // tab. Checked when the page is written, as the tab may have gone while it waited.
+            if (validSlot(slot) && m_browsers[static_cast<size_t>(slot)] && request->serial != 0 &&
+                slotSerial(slot) == request->serial) {
+                LockResultPageScripts(slot);
+                WriteHtmlToBrowser(slot, *page);
+            }
         }
+        held->first.reset();
+        held->second.reset();
+        setWindowTitle(productTitle());
+    });
+}
+
+void CQVRDlg::QueuePageWrite(std::function<void()> write)
+{
+    m_pendingPageWrites.push_back(std::move(write));
+    // The first write of a turn goes at once; the others wait for the turns already asked for.
+    if (!m_pageWriteTurnAsked)
+        WriteNextPendingPage();
+}
+
+void CQVRDlg::WriteNextPendingPage()
+{
+    if (m_pendingPageWrites.empty()) {
+        m_pageWriteTurnAsked = false;
+        return;
     }
-    setWindowTitle(productTitle());
+    std::function<void()> write = std::move(m_pendingPageWrites.front());
+    m_pendingPageWrites.pop_front();
+    // A call posted now runs in the loop's next turn, after the input and timers waiting
+    // meanwhile; with the window gone it is dropped, and the waiting pages with it.
+    m_pageWriteTurnAsked = true;
+    QMetaObject::invokeMethod(this, [this] { WriteNextPendingPage(); }, Qt::QueuedConnection);
+    write();
 }
 
 void CQVRDlg::OnListingTitle(int slot, const QString &title)
