@@ -158,8 +158,6 @@ bool CQVRDlg::OnInitDialog()
     setWindowTitle(QString::fromUtf16(u"正在检查网络,请稍候..."));
     SetVersionLabel(QString::fromUtf16(u"当前版本V1.0.2，正在检查更新..."));
     StartVersionCheck();
-    // The engine's start overlaps the version round trip; the first tab still waits for the answer.
-    StartBrowserEngine();
     // 11. Category pictures for the Taobao tree; the Paipai tree has none.
     m_imgTree = CutPictureStrip(QStringLiteral(":/res/categories.png"), 16, 16);
     m_treeTaobao->setImages(m_imgTree);

@@ -156,10 +156,6 @@ public:
     int OpenBrowserSlot(const QString &caption, int picture, QTreeWidgetItem *treeItem, CMyTreeCtrl *tree,
                         const QString &url);
     QObject *m_browserInputRules = nullptr;
-    // Makes the first tab's browser while the version check runs, so that the engine and its
-    // first renderer start meanwhile; it stays hidden and on the empty page until a tab takes it.
-    void StartBrowserEngine();
-    CExplorer *m_readyBrowser = nullptr;
     // --- end of browser host state ---
 
 protected:

@@ -22,17 +22,6 @@ bool validSlot(int slot)
 }
 } // namespace
 
-void CQVRDlg::StartBrowserEngine()
-{
-    if (m_readyBrowser)
-        return;
-    // The engine starts with its first page, and the empty page starts a renderer that the
-    // browser's next navigation goes on in.
-    m_readyBrowser = new CExplorer(this);
-    m_readyBrowser->hide();
-    m_readyBrowser->loadBlank();
-}
-
 int CQVRDlg::FindFreeSlot() const
 {
     for (int s = 0; s < kBrowserSlots; ++s) {
@@ -65,8 +54,7 @@ int CQVRDlg::OpenBrowserSlot(const QString &caption, int picture, QTreeWidgetIte
     m_slotSerial[slot] = m_nextSerial++;
 
     const int n = m_tabBrowser->count();
-    CExplorer *browser = m_readyBrowser ? m_readyBrowser : new CExplorer(this);
-    m_readyBrowser = nullptr;
+    auto *browser = new CExplorer(this);
     auto *progress = new QProgressBar(this);
     m_browsers[slot] = browser;
     m_progress[slot] = progress;
