@@ -114,12 +114,13 @@ public:
     void LockResultPageScripts(int slot);
     // A Paipai result page its worker made, for the tab the request was made for.
     void OnPaipaiPage(std::unique_ptr<QByteArray> page, std::unique_ptr<PaipaiRequest> request);
-    // Writing a page is the engine's navigation, which runs on this thread: answers that arrive
-    // together are written one per turn of the event loop, in their order, never all at once.
-    void QueuePageWrite(std::function<void()> write);
-    void WriteNextPendingPage();
-    std::deque<std::function<void()>> m_pendingPageWrites;
-    bool m_pageWriteTurnAsked = false;
+    // Worker results arrive together (a worker hands over while the window handles the others),
+    // and writing a page is the engine's navigation on this thread: each result is handled in a
+    // turn of the event loop of its own, in the order they came, never all in one.
+    void QueueResultStep(std::function<void()> step);
+    void RunNextResultStep();
+    std::deque<std::function<void()>> m_pendingResultSteps;
+    bool m_resultTurnAsked = false;
     // --- end of listings state ---
 
     // --- browser host and tab strip (browser/) ---

@@ -78,17 +78,24 @@ void CQVRDlg::StartCategoryRequest(CMyTreeCtrl *tree, QTreeWidgetItem *parentIte
 
 void CQVRDlg::OnCategoryResult(std::unique_ptr<CategoryRequest> request, std::unique_ptr<QByteArray> buffer)
 {
-    if (!request || !buffer) {
-        setWindowTitle(failureStatus());
-        return;
-    }
-    // The buffer ends in two zero bytes: it reads as a zero-terminated UTF-8 text.
-    InsertCategoryNodes(buffer->constData(), request->tree, request->parentItem);
-    if (request->parentItem)
-        request->parentItem->setExpanded(true);
-    request.reset();
-    buffer.reset();
-    setWindowTitle(productTitle());
+    // std::function needs a copyable callable: the request and the answer ride in a shared holder.
+    auto held = std::make_shared<std::pair<std::unique_ptr<CategoryRequest>, std::unique_ptr<QByteArray>>>(
+        std::move(request), std::move(buffer));
+    QueueResultStep([this, held] {
+        std::unique_ptr<CategoryRequest> request = std::move(held->first);
+        std::unique_ptr<QByteArray> buffer = std::move(held->second);
+        if (!request || !buffer) {
+            setWindowTitle(failureStatus());
+            return;
+        }
+        // The buffer ends in two zero bytes: it reads as a zero-terminated UTF-8 text.
+        InsertCategoryNodes(buffer->constData(), request->tree, request->parentItem);
+        if (request->parentItem)
+            request->parentItem->setExpanded(true);
+        request.reset();
+        buffer.reset();
+        setWindowTitle(productTitle());
+    });
 }
 
 void CQVRDlg::OnNMClickTaobaoTree(QTreeWidgetItem *item, bool onExpandButton)

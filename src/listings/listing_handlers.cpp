@@ -165,7 +165,7 @@ void CQVRDlg::OnPaipaiPage(std::unique_ptr<QByteArray> page, std::unique_ptr<Pai
     // std::function needs a copyable callable: the page and the request ride in a shared holder.
     auto held = std::make_shared<std::pair<std::unique_ptr<QByteArray>, std::unique_ptr<PaipaiRequest>>>(
         std::move(page), std::move(request));
-    QueuePageWrite([this, held] {
+    QueueResultStep([this, held] {
         const QByteArray *page = held->first.get();
         const PaipaiRequest *request = held->second.get();
         if (request && page) {
@@ -184,27 +184,27 @@ void CQVRDlg::OnPaipaiPage(std::unique_ptr<QByteArray> page, std::unique_ptr<Pai
     });
 }
 
-void CQVRDlg::QueuePageWrite(std::function<void()> write)
+void CQVRDlg::QueueResultStep(std::function<void()> step)
 {
-    m_pendingPageWrites.push_back(std::move(write));
-    // The first write of a turn goes at once; the others wait for the turns already asked for.
-    if (!m_pageWriteTurnAsked)
-        WriteNextPendingPage();
+    m_pendingResultSteps.push_back(std::move(step));
+    // The first result of a turn is handled at once; the others wait for the turns asked for.
+    if (!m_resultTurnAsked)
+        RunNextResultStep();
 }
 
-void CQVRDlg::WriteNextPendingPage()
+void CQVRDlg::RunNextResultStep()
 {
-    if (m_pendingPageWrites.empty()) {
-        m_pageWriteTurnAsked = false;
+    if (m_pendingResultSteps.empty()) {
+        m_resultTurnAsked = false;
         return;
     }
-    std::function<void()> write = std::move(m_pendingPageWrites.front());
-    m_pendingPageWrites.pop_front();
+    std::function<void()> step = std::move(m_pendingResultSteps.front());
+    m_pendingResultSteps.pop_front();
     // A call posted now runs in the loop's next turn, after the input and timers waiting
-    // meanwhile; with the window gone it is dropped, and the waiting pages with it.
-    m_pageWriteTurnAsked = true;
-    QMetaObject::invokeMethod(this, [this] { WriteNextPendingPage(); }, Qt::QueuedConnection);
-    write();
+    // meanwhile; with the window gone it is dropped, and the waiting results with it.
+    m_resultTurnAsked = true;
+    QMetaObject::invokeMethod(this, [this] { RunNextResultStep(); }, Qt::QueuedConnection);
+    step();
 }
 
 void CQVRDlg::OnListingTitle(int slot, const QString &title)
