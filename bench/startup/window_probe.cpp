@@ -39,6 +39,14 @@ void say(const QByteArray &line)
     std::fflush(stdout);
 }
 
+// Start-up marks on stderr (the driver reads stdout only), for a look at where the time goes:
+// "mark <what> <ms since main>".
+qint64 g_mainNs = 0;
+void mark(const char *what)
+{
+    std::fprintf(stderr, "mark %s %.1f\n", what, (probe::monotonicNs() - g_mainNs) / 1e6);
+}
+
 // Calls done once when the browser shows a listing title.
 void onListingTitle(CExplorer *browser, QObject *context, std::function<void()> done)
 {
@@ -56,6 +64,7 @@ void onListingTitle(CExplorer *browser, QObject *context, std::function<void()> 
 
 int main(int argc, char **argv)
 {
+    g_mainNs = probe::monotonicNs();
     QList<QByteArray> args;
     for (int i = 1; i < argc; ++i)
         args << QByteArray(argv[i]);
@@ -72,10 +81,13 @@ int main(int argc, char **argv)
         QApplication app(engineArguments.argc(), engineArguments.argv());
         QApplication::setApplicationName(QStringLiteral("quelvar"));
         QApplication::setQuitOnLastWindowClosed(false);
+        mark("application");
         ServerSettings settings(primary, backup, paipai);
         WorkerHub hub;
         auto dlg = std::make_unique<CQVRDlg>(settings, hub);
+        mark("window_built");
         dlg->show();
+        mark("window_shown");
         CQVRDlg *window = dlg.get();
 
         auto listingUrl = [&settings](int page) {
@@ -122,8 +134,15 @@ int main(int argc, char **argv)
             watch->stop();
             // When the start-up made the first browser (the engine starts with it).
             say("first_browser " + QByteArray::number(probe::monotonicNs()));
+            mark("first_browser");
+            QObject::connect(first, &QWebEngineView::loadStarted, window, [] { mark("load_started"); });
+            QObject::connect(first, &QWebEngineView::loadProgress, window, [](int p) {
+                if (p > 10 && p < 100)
+                    mark("load_progress");
+            });
             onListingTitle(first, window, [=] {
                 say("first_title " + QByteArray::number(probe::monotonicNs()));
+                mark("first_title");
                 // The rest of the start-up (top-level categories) goes on meanwhile, as it does.
                 QTimer::singleShot(0, window, burst);
             });
