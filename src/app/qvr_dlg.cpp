@@ -54,18 +54,18 @@ CQVRDlg::~CQVRDlg()
 
 void CQVRDlg::createControls()
 {
-    for (const ControlSpec &spec : MainWindowControls()) {
+    for (const ControlSpec &entry : MainWindowControls()) {
         QWidget *w = nullptr;
-        const QString text = QString::fromUtf16(spec.text);
-        switch (spec.kind) {
+        const QString text = QString::fromUtf16(entry.text);
+        switch (entry.kind) {
         case ControlKind::Tree: {
             auto *tree = new CMyTreeCtrl(this);
-            (spec.id == 1000 ? m_treeTaobao : m_treePaipai) = tree;
+            (entry.id == 1000 ? m_treeTaobao : m_treePaipai) = tree;
             w = tree;
             break;
         }
         case ControlKind::Tab:
-            if (spec.id == 1040) {
+            if (entry.id == 1040) {
                 m_tabBrowser = new CWebTabCtrl(this);
                 w = m_tabBrowser;
             } else {
@@ -75,14 +75,14 @@ void CQVRDlg::createControls()
             }
             break;
         case ControlKind::PushButton: {
-            auto *b = (spec.flags & MultiLine) ? new MultiLineButton(text, this) : new QPushButton(text, this);
+            auto *b = (entry.flags & MultiLine) ? new MultiLineButton(text, this) : new QPushButton(text, this);
             b->setAutoDefault(false); // Enter is routed to the visible search button below
-            b->setFlat(spec.flags & FlatButton);
+            b->setFlat(entry.flags & FlatButton);
             w = b;
             break;
         }
         case ControlKind::Static:
-            if (spec.id == 1005) {
+            if (entry.id == 1005) {
                 m_linkVendor = new CLabelLink(this);
                 m_linkVendor->setText(QStringLiteral(QUELVAR_VENDOR_SITE_URL));
                 w = m_linkVendor;
@@ -95,12 +95,12 @@ void CQVRDlg::createControls()
         case ControlKind::Combo:
         case ControlKind::ComboEx: {
             auto *c = new QComboBox(this);
-            c->setEditable(spec.flags & DropDownEdit);
-            if (spec.kind == ControlKind::ComboEx)
+            c->setEditable(entry.flags & DropDownEdit);
+            if (entry.kind == ControlKind::ComboEx)
                 c->setIconSize(QSize(88, 16));
-            if (spec.id == 1008)
+            if (entry.id == 1008)
                 m_comboPage = c;
-            if (spec.id == 1021)
+            if (entry.id == 1021)
                 m_comboCreditFrom = c;
             w = c;
             break;
@@ -113,14 +113,14 @@ void CQVRDlg::createControls()
             break;
         }
         // Combo boxes drop their list down; the template height is the list's, not the box's.
-        QRect r = DialogUnitsToPixels(spec.x, spec.y, spec.width, spec.height);
-        if (spec.kind == ControlKind::Combo || spec.kind == ControlKind::ComboEx)
+        QRect r = DialogUnitsToPixels(entry.x, entry.y, entry.width, entry.height);
+        if (entry.kind == ControlKind::Combo || entry.kind == ControlKind::ComboEx)
             r.setHeight(DialogUnitsToPixels(0, 0, 0, 14).height());
         w->setGeometry(r);
-        w->setVisible(spec.visible);
-        if (spec.id >= 0) {
-            w->setObjectName(QString::number(spec.id));
-            m_controls.insert(spec.id, w);
+        w->setVisible(entry.visible);
+        if (entry.id >= 0) {
+            w->setObjectName(QString::number(entry.id));
+            m_controls.insert(entry.id, w);
         }
     }
     // The tab controls lie under the trees and browsers that sit inside their page areas.
