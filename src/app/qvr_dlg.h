@@ -63,7 +63,6 @@ public:
     void OnVersionResult(int status);
     // request and buffer are null when the fetch failed.
     void OnCategoryResult(std::unique_ptr<CategoryRequest> request, std::unique_ptr<QByteArray> buffer);
-    void OnPaipaiResult(std::unique_ptr<QByteArray> body, std::unique_ptr<PaipaiRequest> request);
 
     // --- application shell (app/) ---
     void OnSysCommand(int id);

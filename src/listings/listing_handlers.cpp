@@ -152,14 +152,6 @@ void CQVRDlg::StartPaipaiFetch(int slot, const QString &query)
     });
 }
 
-void CQVRDlg::OnPaipaiResult(std::unique_ptr<QByteArray> body, std::unique_ptr<PaipaiRequest> request)
-{
-    std::unique_ptr<QByteArray> page;
-    if (request && body)
-        page = std::make_unique<QByteArray>(PaipaiResultPage(*body, m_resultPageSettings));
-    OnPaipaiPage(std::move(page), std::move(request));
-}
-
 void CQVRDlg::OnPaipaiPage(std::unique_ptr<QByteArray> page, std::unique_ptr<PaipaiRequest> request)
 {
     // std::function needs a copyable callable: the page and the request ride in a shared holder.
