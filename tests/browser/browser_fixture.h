@@ -203,14 +203,21 @@ struct Window
 
 inline QVariant runJs(QWebEnginePage *page, const QString &script)
 {
-    QVariant result;
-    bool done = false;
-    page->runJavaScript(script, [&](const QVariant &v) {
-        result = v;
-        done = true;
+    // Shared with the callback: an answer that comes after the wait gave up must not write
+    // into this finished frame.
+    struct Answer
+    {
+        QVariant value;
+        bool done = false;
+    };
+    auto answer = std::make_shared<Answer>();
+    page->runJavaScript(script, [answer](const QVariant &v) {
+        answer->value = v;
+        answer->done = true;
     });
-    QTest::qWaitFor([&] { return done; }, 10000);
-    return result;
+    if (!QTest::qWaitFor([&] { return answer->done; }, 10000))
+        qWarning("script gave no answer within 10 s: %s", qPrintable(script));
+    return answer->value;
 }
 
 inline QPoint elementCentre(CExplorer *b, const QString &id)
