@@ -4,9 +4,13 @@
 // The engine's own cost: a bare window of browser views that only load the listing addresses,
 // with none of the program around them. Same line protocol as the window probe.
 //
-//   bench_bare_window --primary=H:P [--tabs=N] [--engine-flags=...]
+//   bench_bare_window --primary=H:P [--tabs=N] [--engine-flags=...] [--drawing=software]
+//
+// "--drawing=software" draws the views the way the program does (UseSoftwareDrawing); without it
+// the window is on the engine's defaults (GL).
 #include "probe_common.h"
 
+#include "browser/browser_setup.h"
 #include "net/request_text.h"
 #include "net/server_settings.h"
 
@@ -42,6 +46,8 @@ int main(int argc, char **argv)
 
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", QByteArrayLiteral("1"));
+    if (probe::option(args, "drawing") == "software")
+        UseSoftwareDrawing();
     QList<QByteArray> storage{QByteArray(argv[0])};
     const QByteArrayList flags = probe::engineFlags(args, {});
     if (!flags.isEmpty())

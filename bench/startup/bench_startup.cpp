@@ -3,7 +3,8 @@
 //
 // First listing on screen: from process start to the first tab's listing title, with the
 // bundled vendor server on loopback, for the program, a bare browser window loading the same
-// address, and headless Chromium with a fresh profile. Rounds alternate between the three, so
+// address (on the engine's defaults, and drawing without GL as the program does), and headless
+// Chromium with a fresh profile. Rounds alternate between them, so
 // the machine's drift hits all of them alike; medians are printed.
 //
 //   bench_startup [--rounds=5]
@@ -77,36 +78,30 @@ int main(int argc, char **argv)
     // One page as the first tab loads it, for the record.
     const QString url = sidebyside::listingUrl(primary, 1);
 
-    Sample window, bare, chromium;
+    Sample window, bare, bareSoftware, chromium;
+    // One round of a probe program: its first listing title after its start, and when the
+    // server answered its listing request.
+    auto run = [&server](const QString &program, const QStringList &arguments, Sample &into) {
+        const int from = int(server.log().count(u'\n'));
+        const qint64 wall = QDateTime::currentMSecsSinceEpoch();
+        sidebyside::Probe p(program, arguments);
+        const QByteArray at = p.waitFor("first_title", 30000);
+        if (at.isEmpty()) {
+            into.failure = p.failure();
+            return;
+        }
+        into.title.push_back((at.toLongLong() - p.startedNs()) / 1e6);
+        if (const qint64 a = firstListingAnswered(server.log(), from))
+            into.answered.push_back(double(a - wall));
+    };
     for (int r = 0; r < rounds; ++r) {
-        {
-            const int from = int(server.log().count(u'\n'));
-            const qint64 wall = QDateTime::currentMSecsSinceEpoch();
-            sidebyside::Probe p(QStringLiteral(QUELVAR_WINDOW_PROBE),
-                                {QStringLiteral("--primary=") + primary, QStringLiteral("--backup=") + backup,
-                                 QStringLiteral("--paipai=") + paipai});
-            const QByteArray at = p.waitFor("first_title", 30000);
-            if (at.isEmpty()) {
-                window.failure = p.failure();
-            } else {
-                window.title.push_back((at.toLongLong() - p.startedNs()) / 1e6);
-                if (const qint64 a = firstListingAnswered(server.log(), from))
-                    window.answered.push_back(double(a - wall));
-            }
-        }
-        {
-            const int from = int(server.log().count(u'\n'));
-            const qint64 wall = QDateTime::currentMSecsSinceEpoch();
-            sidebyside::Probe p(QStringLiteral(QUELVAR_BARE_PROBE), {QStringLiteral("--primary=") + primary});
-            const QByteArray at = p.waitFor("first_title", 30000);
-            if (at.isEmpty()) {
-                bare.failure = p.failure();
-            } else {
-                bare.title.push_back((at.toLongLong() - p.startedNs()) / 1e6);
-                if (const qint64 a = firstListingAnswered(server.log(), from))
-                    bare.answered.push_back(double(a - wall));
-            }
-        }
+        run(QStringLiteral(QUELVAR_WINDOW_PROBE),
+            {QStringLiteral("--primary=") + primary, QStringLiteral("--backup=") + backup,
+             QStringLiteral("--paipai=") + paipai},
+            window);
+        run(QStringLiteral(QUELVAR_BARE_PROBE), {QStringLiteral("--primary=") + primary}, bare);
+        run(QStringLiteral(QUELVAR_BARE_PROBE), {QStringLiteral("--primary=") + primary, QStringLiteral("--drawing=software")},
+            bareSoftware);
         if (haveChromium) {
             const int from = int(server.log().count(u'\n'));
             const qint64 wall = QDateTime::currentMSecsSinceEpoch();
@@ -155,6 +150,7 @@ int main(int argc, char **argv)
     };
     row("quelvar (the program's start-up)", window);
     row("bare browser window, same address", bare);
+    row("bare window, drawing as the program does", bareSoftware);
     if (haveChromium)
         row("Chromium headless, fresh profile", chromium);
     else
@@ -162,7 +158,8 @@ int main(int argc, char **argv)
     std::printf("(answered: the server's log time of the listing request, wall clock, 1 ms steps)\n");
     // For bench/run.sh's summary.
     std::printf("= startup.page_kb %.1f\n", page.size() / 1024.0);
-    std::printf("= startup.window %.0f\n= startup.bare %.0f\n", median(window.title), bareTitle);
+    std::printf("= startup.window %.0f\n= startup.bare %.0f\n= startup.bare_software %.0f\n", median(window.title),
+                bareTitle, median(bareSoftware.title));
     if (!chromium.title.empty())
         std::printf("= startup.chromium %.0f\n= startup.chromium_answered %.0f\n", median(chromium.title),
                     median(chromium.answered));

@@ -7,8 +7,12 @@
 #include <vector>
 
 // Everything the browser engine needs before the application object is made: its sandbox
-// setting when run as root, its command-line switches, the URL schemes of our own.
+// setting when run as root, drawing without GL, the URL schemes of our own.
 void PrepareBrowserEngine();
+
+// The drawing part of it: browser views draw through the engine's software compositor and the
+// process makes no GL context at all. Before the application object is made.
+void UseSoftwareDrawing();
 
 // The engine's switches of the program: its process model.
 QByteArrayList BrowserEngineFlags();
