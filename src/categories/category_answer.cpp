@@ -4,6 +4,7 @@
 
 #include "net/request_text.h"
 #include "text/xml_cursor.h"
+#include "text/xml_scan.h"
 
 #include <cstring>
 
@@ -115,7 +116,126 @@ std::vector<CategoryEntry> ReadCategoryAnswer(QStringView text)
     return readCategories(cursor);
 }
 
+namespace {
+// The text of an element's pieces, as XmlCursor::text() makes it.
+QString textOf(const XmlScan &scan, const XmlText &text)
+{
+    if (text.pieces.size() == 1 && text.pieces[0].plain)
+        return TextOfXmlUtf8(text.pieces[0].raw);
+    QString out;
+    QByteArray utf8;
+    for (const XmlPiece &piece : text.pieces) {
+        utf8.clear();
+        scan.appendUtf8(piece, &utf8);
+        out += TextOfXmlUtf8(utf8);
+    }
+    return out;
+}
+
+// As isTrue reads it: the bytes of an element holding a single piece, the text of any other.
+bool textIsTrue(const XmlScan &scan, const XmlText &text)
+{
+    if (text.nodes == 1 && text.pieces.size() == 1) {
+        const XmlPiece &piece = text.pieces[0];
+        if (piece.plain)
+            return piece.raw == "true";
+        QByteArray utf8;
+        scan.appendUtf8(piece, &utf8);
+        return utf8 == "true";
+    }
+    return textOf(scan, text) == QLatin1String("true");
+}
+
+// The category at the open element; false when the reader declines.
+bool scanEntry(XmlScan &scan, CategoryEntry *entry)
+{
+    enum { Cid, IsParent, Name, Fields };
+    bool seen[Fields] = {};
+    XmlText text;
+    while (scan.nextChild()) {
+        const QByteArrayView name = scan.name();
+        const int field = XmlNameIs(name, "cid")         ? Cid
+                          : XmlNameIs(name, "is_parent") ? IsParent
+                          : XmlNameIs(name, "name")      ? Name
+                                                         : Fields;
+        // Of two elements of one name the first counts.
+        if (field == Fields || seen[field]) {
+            if (!scan.skip())
+                return false;
+            continue;
+        }
+        seen[field] = true;
+        text.clear();
+        if (!scan.readText(&text))
+            return false;
+        if (field == Cid)
+            entry->cid = textOf(scan, text);
+        else if (field == IsParent)
+            entry->isParent = textIsTrue(scan, text) ? 1 : 0;
+        else
+            entry->name = textOf(scan, text);
+    }
+    return !scan.declined();
+}
+
+// The item_cat children of the open element. With wrapperInside, as readCategories steps into
+// the first item_cats child when there is one: its categories alone count.
+bool scanLevel(XmlScan &scan, bool wrapperInside, std::vector<CategoryEntry> *entries)
+{
+    bool inWrapper = false;
+    while (scan.nextChild()) {
+        if (wrapperInside && !inWrapper && XmlNameIs(scan.name(), "item_cats")) {
+            inWrapper = true;
+            entries->clear();
+            if (!scanLevel(scan, false, entries))
+                return false;
+        } else if (!inWrapper && XmlNameIs(scan.name(), "item_cat")) {
+            CategoryEntry entry;
+            if (!scanEntry(scan, &entry))
+                return false;
+            entries->push_back(std::move(entry));
+        } else if (!scan.skip()) {
+            return false;
+        }
+    }
+    return !scan.declined();
+}
+} // namespace
+
+bool ScanCategoryAnswer(QByteArrayView utf8, std::vector<CategoryEntry> *entries)
+{
+    entries->clear();
+    XmlScan scan(utf8, XmlScan::Encoding::Utf8);
+    if (!scan.openRoot())
+        return false;
+    // The root is one of the two wrappers, or a category itself, or holds no categories.
+    bool ok = false;
+    if (XmlNameIs(scan.name(), "itemcats_get_response")) {
+        ok = scanLevel(scan, true, entries);
+    } else if (XmlNameIs(scan.name(), "item_cats")) {
+        ok = scanLevel(scan, false, entries);
+    } else if (XmlNameIs(scan.name(), "item_cat")) {
+        CategoryEntry entry;
+        ok = scanEntry(scan, &entry);
+        entries->push_back(std::move(entry));
+    } else {
+        ok = scan.skip();
+    }
+    if (ok && scan.finish())
+        return true;
+    entries->clear();
+    return false;
+}
+
 std::vector<CategoryEntry> ReadCategoryAnswer(const char *bytes)
+{
+    std::vector<CategoryEntry> entries;
+    if (ScanCategoryAnswer(QByteArrayView(bytes, qsizetype(std::strlen(bytes))), &entries))
+        return entries;
+    return ReadCategoryAnswerByCursor(bytes);
+}
+
+std::vector<CategoryEntry> ReadCategoryAnswerByCursor(const char *bytes)
 {
     XmlCursor cursor;
     size_t size = 0;

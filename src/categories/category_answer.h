@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: Quelvar
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -31,3 +32,10 @@ std::vector<CategoryEntry> ReadCategoryAnswer(QStringView text);
 // The same for the zero-terminated bytes of an answer as the fetch delivers them: the text of
 // the bytes as Utf8ToText reads them.
 std::vector<CategoryEntry> ReadCategoryAnswer(const char *bytes);
+
+// The categories of an answer's bytes (up to its zero) read as they are, without a document tree;
+// false when the reader declines them, which it does for anything but well-formed plain UTF-8.
+// What it reads is what the other two ways read.
+bool ScanCategoryAnswer(QByteArrayView utf8, std::vector<CategoryEntry> *entries);
+// The same through the document tree of the bytes.
+std::vector<CategoryEntry> ReadCategoryAnswerByCursor(const char *bytes);

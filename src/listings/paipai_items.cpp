@@ -2,8 +2,11 @@
 // SPDX-FileCopyrightText: Quelvar
 #include "listings/paipai_items.h"
 
+#include "text/gbk.h"
 #include "text/wtoi.h"
 #include "text/xml_cursor.h"
+
+#include <array>
 
 bool PaipaiItem::operator==(const PaipaiItem &o) const
 {
@@ -15,7 +18,7 @@ bool PaipaiItem::operator==(const PaipaiItem &o) const
 namespace {
 struct Field
 {
-    const char *name;
+    QByteArrayView name; // of a literal, so its data() ends in a zero
     QString PaipaiItem::*member;
 };
 // In the order of PaipaiField.
@@ -33,7 +36,7 @@ PaipaiItem readItem(XmlCursor &xml)
     PaipaiItem item;
     for (const Field &f : fields) {
         xml.rewind();
-        if (xml.findNext(f.name))
+        if (xml.findNext(f.name.data()))
             item.*f.member = xml.text();
     }
     item.img = ThumbnailAddress(item.img);
@@ -67,7 +70,7 @@ void ReadPaipaiRecords(QByteArray utf8, PaipaiRecordSink &sink)
         bool plain = true;
         for (int i = 0; i < PaipaiFieldCount && plain; ++i) {
             xml.rewind();
-            if (xml.findNext(fields[i].name))
+            if (xml.findNext(fields[i].name.data()))
                 plain = xml.textPiece(&record.field[i]);
         }
         if (plain)
@@ -76,6 +79,103 @@ void ReadPaipaiRecords(QByteArray utf8, PaipaiRecordSink &sink)
             sink.item(readItem(xml));
         xml.stepOut();
     }
+}
+
+PaipaiItem PaipaiItemOf(const PaipaiRecordText &record)
+{
+    PaipaiItem item;
+    QByteArray utf8;
+    for (int i = 0; i < PaipaiFieldCount; ++i) {
+        // A text interrupted by markup is its pieces' texts one after the other.
+        QString &text = item.*fields[i].member;
+        for (const XmlPiece &piece : record.field[i].pieces) {
+            utf8.clear();
+            record.scan->appendUtf8(piece, &utf8);
+            text += TextOfXmlUtf8(utf8);
+        }
+    }
+    item.img = ThumbnailAddress(item.img);
+    item.creditIcon = CreditIconNumber(item.credit);
+    return item;
+}
+
+namespace {
+// The field of an element's name, PaipaiFieldCount for another element. Length and first letter
+// leave at most two fields to compare with ("commid" and "credit").
+int fieldNamed(QByteArrayView name)
+{
+    constexpr int longest = 16;
+    using Pair = std::array<qint8, 2>;
+    static const auto candidates = [] {
+        std::array<std::array<Pair, 128>, longest> out{};
+        for (auto &row : out)
+            row.fill(Pair{qint8(PaipaiFieldCount), qint8(PaipaiFieldCount)});
+        for (int i = PaipaiFieldCount - 1; i >= 0; --i) {
+            Pair &slot = out[size_t(fields[i].name.size())][size_t(fields[i].name[0])];
+            slot[1] = slot[0];
+            slot[0] = qint8(i);
+        }
+        return out;
+    }();
+    if (name.size() >= longest || quint8(name[0]) >= 128)
+        return PaipaiFieldCount;
+    for (const int i : candidates[size_t(name.size())][size_t(name[0])]) {
+        if (i < PaipaiFieldCount && XmlNameIs(name, fields[i].name))
+            return i;
+    }
+    return PaipaiFieldCount;
+}
+
+// The record at the open element, its fields read; false when the reader declines.
+bool scanRecord(XmlScan &scan, PaipaiRecordText &record)
+{
+    for (XmlText &field : record.field)
+        field.clear();
+    bool seen[PaipaiFieldCount] = {};
+    while (scan.nextChild()) {
+        const QByteArrayView name = scan.name();
+        const int i = fieldNamed(name);
+        // Of two elements of one name the first counts.
+        if (i == PaipaiFieldCount || seen[i]) {
+            if (!scan.skip())
+                return false;
+            continue;
+        }
+        seen[i] = true;
+        if (!scan.readText(&record.field[i]))
+            return false;
+    }
+    return !scan.declined();
+}
+} // namespace
+
+bool ScanPaipaiRecords(QByteArrayView gbk, PaipaiRecordTextSink &sink)
+{
+    XmlScan scan(gbk, XmlScan::Encoding::Gbk);
+    if (!scan.openRoot())
+        return false;
+    PaipaiRecordText record;
+    record.scan = &scan;
+    // As readItems moves: the records of a root "list", or a root that is a record itself.
+    if (XmlNameIs(scan.name(), "list")) {
+        while (scan.nextChild()) {
+            if (!XmlNameIs(scan.name(), "record")) {
+                if (!scan.skip())
+                    return false;
+                continue;
+            }
+            if (!scanRecord(scan, record))
+                return false;
+            sink.record(record);
+        }
+    } else if (XmlNameIs(scan.name(), "record")) {
+        if (!scanRecord(scan, record))
+            return false;
+        sink.record(record);
+    } else if (!scan.skip()) {
+        return false;
+    }
+    return scan.finish();
 }
 
 QList<PaipaiItem> ReadPaipaiItems(QStringView text)
@@ -121,4 +221,20 @@ bool HasPaipaiResults(QByteArrayView utf8)
 {
     // In UTF-8 no byte of a longer character is an ASCII letter, so a byte search is exact.
     return utf8.contains("imgL");
+}
+
+bool HasPaipaiResultsInGbk(QByteArrayView gbk)
+{
+    // A byte of a letter may be the second byte of a character: only a match that starts where a
+    // character starts counts. at only grows, so the walk over the characters goes once.
+    const auto *bytes = reinterpret_cast<const unsigned char *>(gbk.data());
+    const auto *end = bytes + gbk.size();
+    qsizetype character = 0;
+    for (qsizetype at = gbk.indexOf("imgL"); at >= 0; at = gbk.indexOf("imgL", at + 1)) {
+        while (character < at)
+            character += GbkCharacterSize(bytes + character, end);
+        if (character == at)
+            return true;
+    }
+    return false;
 }

@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: Quelvar
 #pragma once
 
+#include "text/xml_scan.h"
+
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
@@ -57,6 +59,30 @@ public:
 // bytes are taken over and parsed where they are.
 void ReadPaipaiRecords(QByteArray utf8, PaipaiRecordSink &sink);
 
+// A record's fields as the pieces of character data of their elements in a GBK answer, as
+// received: no field has pieces when the record lacks it. The pieces hold while the reading runs.
+struct PaipaiRecordText
+{
+    const XmlScan *scan; // the reader of the answer, which decodes the pieces
+    XmlText field[PaipaiFieldCount];
+};
+
+// The item ReadPaipaiItems makes of the same record.
+PaipaiItem PaipaiItemOf(const PaipaiRecordText &record);
+
+// Takes the records of a GBK answer one by one.
+class PaipaiRecordTextSink
+{
+public:
+    virtual ~PaipaiRecordTextSink() = default;
+    virtual void record(const PaipaiRecordText &record) = 0;
+};
+
+// The records of a GBK answer, exactly those of ReadPaipaiItems of its decoded text, read from
+// the bytes as they are, without a document tree. False when the reader declines the answer;
+// the records handed on before then are not to be used.
+bool ScanPaipaiRecords(QByteArrayView gbk, PaipaiRecordTextSink &sink);
+
 // The 160 x 160 picture of a goods picture address: every "jpg.2" becomes "160x160".
 QString ThumbnailAddress(const QString &address);
 
@@ -66,3 +92,5 @@ QString CreditIconNumber(const QString &credit);
 // Whether an answer holds results at all.
 bool HasPaipaiResults(QStringView text);
 bool HasPaipaiResults(QByteArrayView utf8);
+// The same for an answer in GBK, as HasPaipaiResults of its decoded text.
+bool HasPaipaiResultsInGbk(QByteArrayView gbk);

@@ -7,8 +7,14 @@
 #include "text/wtoi.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
+#include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 ResultPageSettings ResultPageSettings::fromBuild()
 {
@@ -200,9 +206,16 @@ QByteArray pageBytes(QStringView text)
     return bytes;
 }
 
+// indexOf without a call into the library for every search: the searches run on short values.
+qsizetype find(QByteArrayView in, std::string_view what, qsizetype from = 0)
+{
+    const size_t at = std::string_view(in.data(), size_t(in.size())).find(what, size_t(from));
+    return at == std::string_view::npos ? -1 : qsizetype(at);
+}
+
 // Writes the blocks of an answer's records straight as GBK bytes, the same bytes as encoding the
 // blocks of RenderItem: the fixed pieces are encoded once, the values from the answer's UTF-8.
-class GbkBlockWriter final : public PaipaiRecordSink
+class GbkBlockWriter final : public PaipaiRecordSink, public PaipaiRecordTextSink
 {
 public:
     // The blocks go into page after what it holds; finish() trims it to what was written.
@@ -221,36 +234,47 @@ public:
 
     void plain(const PaipaiRecordBytes &r) override
     {
-        // The picture address and the credit text are rewritten by character; on the bytes
-        // that is the same only when they are ASCII (as they are in practice) and, for the
-        // address, when it needs no escaping.
-        const QByteArrayView img = r.field[FieldImg];
-        const QByteArrayView credit = r.field[FieldCredit];
-        if (!isAscii(img) || needsEscape(img) || !isAscii(credit)) {
+        if (!bytesRewritable(r.field[FieldImg], r.field[FieldCredit])) {
             item(itemOf(r));
             return;
         }
-        const QByteArray icon = creditIcon(credit);
-        const std::vector<QByteArray> &fixed = fixedPieces();
-        for (size_t i = 0; i < std::size(itemPieces); ++i) {
-            bytes(fixed[i]);
-            switch (itemPieces[i].value) {
-            case Value::None: break;
-            case Value::ShopHost: bytes(m_shopHost); break;
-            case Value::ImageHost: bytes(m_imageHost); break;
-            case Value::QqStatusHost: bytes(m_qqStatusHost); break;
-            case Value::Img: thumbnail(img); break;
-            case Value::CreditIcon: value(icon, true); break;
-            case Value::Link: value(r.field[FieldLink], true); break;
-            case Value::Shoplink: value(r.field[FieldShoplink], true); break;
-            case Value::Commid: value(r.field[FieldCommid], true); break;
-            case Value::Text: value(r.field[FieldText], false); break;
-            case Value::Money: value(r.field[FieldMoney], false); break;
-            case Value::Expressprice: value(r.field[FieldExpressprice], false); break;
-            case Value::Nick: value(r.field[FieldNick], false); break;
-            case Value::Addr: value(r.field[FieldAddr], false); break;
+        block(r.field[FieldImg], r.field[FieldCredit],
+              [&](PaipaiField f, bool attribute) { value(r.field[f], attribute); });
+    }
+
+    // A record of a GBK answer: a field of one plain piece whose characters come back as the same
+    // bytes goes into the page as its bytes, any other field through its UTF-8 value.
+    void record(const PaipaiRecordText &r) override
+    {
+        QByteArrayView gbk[PaipaiFieldCount];
+        bool asIs[PaipaiFieldCount];
+        QByteArray utf8[PaipaiFieldCount];
+        for (int i = 0; i < PaipaiFieldCount; ++i) {
+            const XmlText &text = r.field[i];
+            if (text.pieces.size() > 1) {
+                item(PaipaiItemOf(r));
+                return;
             }
+            const XmlPiece *piece = text.pieces.isEmpty() ? nullptr : &text.pieces[0];
+            asIs[i] = !piece || (piece->plain && (piece->ascii || IsPlainGbk(piece->raw)));
+            if (asIs[i])
+                gbk[i] = piece ? piece->raw : QByteArrayView();
+            else
+                r.scan->appendUtf8(*piece, &utf8[i]);
         }
+        // Bytes of GBK are the UTF-8 bytes when they are ASCII, the only case rewritten on bytes.
+        const QByteArrayView img = asIs[FieldImg] ? gbk[FieldImg] : QByteArrayView(utf8[FieldImg]);
+        const QByteArrayView credit = asIs[FieldCredit] ? gbk[FieldCredit] : QByteArrayView(utf8[FieldCredit]);
+        if (!bytesRewritable(img, credit)) {
+            item(PaipaiItemOf(r));
+            return;
+        }
+        block(img, credit, [&](PaipaiField f, bool attribute) {
+            if (asIs[f])
+                gbkValue(gbk[f], attribute);
+            else
+                value(utf8[f], attribute);
+        });
     }
 
     void item(const PaipaiItem &item) override
@@ -261,6 +285,42 @@ public:
     }
 
 private:
+    // The picture address and the credit text are rewritten by character; on the bytes that is
+    // the same only when they are ASCII (as they are in practice) and, for the address, when it
+    // needs no escaping.
+    static bool bytesRewritable(QByteArrayView img, QByteArrayView credit)
+    {
+        return isAscii(img) && !needsEscape(img) && isAscii(credit);
+    }
+
+    // The block of a record whose picture address and credit text are ASCII; valueOf writes
+    // the other fields.
+    template<typename WriteValue>
+    void block(QByteArrayView img, QByteArrayView credit, WriteValue valueOf)
+    {
+        const Number icon = creditIcon(credit);
+        const std::vector<QByteArray> &fixed = fixedPieces();
+        for (size_t i = 0; i < std::size(itemPieces); ++i) {
+            bytes(fixed[i]);
+            switch (itemPieces[i].value) {
+            case Value::None: break;
+            case Value::ShopHost: bytes(m_shopHost); break;
+            case Value::ImageHost: bytes(m_imageHost); break;
+            case Value::QqStatusHost: bytes(m_qqStatusHost); break;
+            case Value::Img: thumbnail(img); break;
+            case Value::CreditIcon: value(icon.view(), true); break;
+            case Value::Link: valueOf(FieldLink, true); break;
+            case Value::Shoplink: valueOf(FieldShoplink, true); break;
+            case Value::Commid: valueOf(FieldCommid, true); break;
+            case Value::Text: valueOf(FieldText, false); break;
+            case Value::Money: valueOf(FieldMoney, false); break;
+            case Value::Expressprice: valueOf(FieldExpressprice, false); break;
+            case Value::Nick: valueOf(FieldNick, false); break;
+            case Value::Addr: valueOf(FieldAddr, false); break;
+            }
+        }
+    }
+
     static const std::vector<QByteArray> &fixedPieces()
     {
         static const std::vector<QByteArray> pieces = [] {
@@ -274,17 +334,43 @@ private:
 
     static bool isAscii(QByteArrayView bytes)
     {
-        for (const char c : bytes) {
-            if (quint8(c) >= 0x80)
-                return false;
-        }
-        return true;
+        return !anyByte(bytes, [](quint8 c) { return c >= 0x80; },
+                        [](auto v) { return v; });
     }
 
     static bool needsEscape(QByteArrayView bytes)
     {
-        for (const char c : bytes) {
-            if (c == '&' || c == '"' || c == '<' || c == '>')
+        return anyByte(bytes, [](quint8 c) { return c == '&' || c == '"' || c == '<' || c == '>'; },
+                       [](auto v) {
+#if defined(__SSE2__)
+                           return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')),
+                                                            _mm_cmpeq_epi8(v, _mm_set1_epi8('"'))),
+                                               _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')),
+                                                            _mm_cmpeq_epi8(v, _mm_set1_epi8('>'))));
+#else
+                           return v;
+#endif
+                       });
+    }
+
+    // Whether a byte of the value is one that is: sixteen bytes at a time where SSE2 is there
+    // (lanes gives the lanes that are, in their top bits), the rest one by one. Values are checked
+    // for every field of every record.
+    template<typename Is, typename Lanes>
+    static bool anyByte(QByteArrayView bytes, Is is, Lanes lanes)
+    {
+        const auto *p = reinterpret_cast<const quint8 *>(bytes.data());
+        const quint8 *end = p + bytes.size();
+#if defined(__SSE2__)
+        for (; end - p >= 16; p += 16) {
+            if (_mm_movemask_epi8(lanes(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)))) != 0)
+                return true;
+        }
+#else
+        Q_UNUSED(lanes);
+#endif
+        for (; p < end; ++p) {
+            if (is(*p))
                 return true;
         }
         return false;
@@ -305,14 +391,23 @@ private:
     }
 
     // CreditIconNumber of an ASCII credit text, on its bytes, which are its characters.
-    static QByteArray creditIcon(QByteArrayView c)
+    struct Number
     {
-        const qsizetype i = c.indexOf("seller");
+        char digits[24];
+        qsizetype size;
+        QByteArrayView view() const { return QByteArrayView(digits, size); }
+    };
+    static Number creditIcon(QByteArrayView c)
+    {
+        const qsizetype i = find(c, "seller");
         QByteArrayView piece = i >= 0 ? c.sliced(i + 6) : (c.size() > 5 ? c.sliced(5) : QByteArrayView());
-        const qsizetype j = piece.indexOf(".gif");
+        const qsizetype j = find(piece, ".gif");
         piece = j >= 0 ? piece.first(j) : QByteArrayView();
         const int n = Wtoi(piece);
-        return QByteArray::number(n != 0 ? static_cast<long long>(n) + 10 : 11);
+        Number out;
+        out.size = std::to_chars(out.digits, out.digits + sizeof out.digits,
+                                 n != 0 ? static_cast<long long>(n) + 10 : 11).ptr - out.digits;
+        return out;
     }
 
     // Room for n more bytes at the end of what is written.
@@ -339,7 +434,7 @@ private:
         char *o = room(img.size() * 2);
         const char *start = o;
         qsizetype from = 0;
-        for (qsizetype at; (at = img.indexOf("jpg.2", from)) >= 0; from = at + 5) {
+        for (qsizetype at; (at = find(img, "jpg.2", from)) >= 0; from = at + 5) {
             std::memcpy(o, img.data() + from, size_t(at - from));
             o += at - from;
             std::memcpy(o, "160x160", 7);
@@ -364,6 +459,25 @@ private:
         bytes(pageBytes(attribute ? AttributeValue(text) : text));
     }
 
+    // GBK bytes that are their own page bytes; in an attribute "&", '"', "<" and ">" as
+    // AttributeValue writes them: bytes below 0x40 never stand inside a GBK character.
+    void gbkValue(QByteArrayView b, bool attribute)
+    {
+        if (!attribute || !needsEscape(b)) {
+            bytes(b);
+            return;
+        }
+        for (const char c : b) {
+            switch (c) {
+            case '&': bytes("&amp;"); break;
+            case '"': bytes("&quot;"); break;
+            case '<': bytes("&lt;"); break;
+            case '>': bytes("&gt;"); break;
+            default: *room(1) = c; ++m_used; break;
+            }
+        }
+    }
+
     QByteArray &m_page;
     qsizetype m_used;
     const ResultPageSettings &m_settings;
@@ -373,19 +487,51 @@ private:
 };
 } // namespace
 
+namespace {
+// A page is about twice the answer; the writer grows it when that is not enough.
+QByteArray pageWithHead(QByteArrayView body)
+{
+    const QByteArray head = pageHead();
+    QByteArray page;
+    page.reserve(head.size() + body.size() * 9 / 4 + 1024);
+    page.append(head);
+    return page;
+}
+} // namespace
+
 QByteArray PaipaiResultPage(QByteArrayView body, const ResultPageSettings &settings)
+{
+    QByteArray page;
+    if (PaipaiResultPageByScan(body, settings, &page))
+        return page;
+    return PaipaiResultPageByCursor(body, settings);
+}
+
+bool PaipaiResultPageByScan(QByteArrayView body, const ResultPageSettings &settings, QByteArray *page)
+{
+    if (!HasPaipaiResultsInGbk(body)) {
+        *page = ComposeResultPage(notFoundPage(), settings);
+        return true;
+    }
+    QByteArray out = pageWithHead(body);
+    GbkBlockWriter writer(out, settings);
+    if (!ScanPaipaiRecords(body, writer))
+        return false;
+    writer.finish();
+    out.append(pageFoot(settings));
+    *page = std::move(out);
+    return true;
+}
+
+QByteArray PaipaiResultPageByCursor(QByteArrayView body, const ResultPageSettings &settings)
 {
     // Straight to UTF-8, the reader's own encoding: decoding to wide text first would only
     // have the reader convert it again.
     QByteArray text = GbkToUtf8(body);
     if (!HasPaipaiResults(QByteArrayView(text)))
         return ComposeResultPage(notFoundPage(), settings);
-    // The blocks go straight into the page as GBK: no wide text of them, no second buffer. A
-    // page is about twice the answer; the writer grows it when that is not enough.
-    const QByteArray head = pageHead();
-    QByteArray page;
-    page.reserve(head.size() + body.size() * 9 / 4 + 1024);
-    page.append(head);
+    // The blocks go straight into the page as GBK: no wide text of them, no second buffer.
+    QByteArray page = pageWithHead(body);
     GbkBlockWriter writer(page, settings);
     ReadPaipaiRecords(std::move(text), writer);
     writer.finish();

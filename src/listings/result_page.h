@@ -45,5 +45,12 @@ QByteArray ComposeResultPage(const QString &content, const ResultPageSettings &s
 // without "imgL", otherwise one block per record (none for an answer without records).
 QByteArray PaipaiResultPage(QByteArrayView body, const ResultPageSettings &settings);
 
+// The same page read from the answer's GBK bytes as they are, without a document tree; false,
+// page untouched, when the reader declines the answer.
+bool PaipaiResultPageByScan(QByteArrayView body, const ResultPageSettings &settings, QByteArray *page);
+
+// The same page read through the document tree of the answer's UTF-8 text.
+QByteArray PaipaiResultPageByCursor(QByteArrayView body, const ResultPageSettings &settings);
+
 // The same page made from the list of items and their wide-text blocks, encoded at the end.
 QByteArray PaipaiResultPageByItems(QByteArrayView body, const ResultPageSettings &settings);

@@ -25,6 +25,8 @@ struct GbkTables
     // A single-byte value (only the euro sign at 0x80) has a zero lead byte.
     std::vector<quint16> encode = std::vector<quint16>(65536, 0);
     char16_t single80 = 0; // what byte 0x80 stands for
+    // Whether the pair of each lead and trail byte (as decode) decodes and encodes back to itself.
+    std::vector<bool> plainPair = std::vector<bool>(126 * 191, false);
 
     GbkTables()
     {
@@ -77,6 +79,12 @@ struct GbkTables
         }
         iconv_close(toWide);
         iconv_close(toGbk);
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                const size_t i = size_t((lead - 0x81) * 191 + (trail - 0x40));
+                plainPair[i] = decode[i] != 0 && encode[decode[i]] == quint16(lead << 8 | trail);
+            }
+        }
     }
 };
 
@@ -283,4 +291,35 @@ char *WriteGbkOfPlainUtf8(QByteArrayView utf8, char *o)
         }
     }
     return o;
+}
+
+bool IsPlainGbk(QByteArrayView bytes)
+{
+    const GbkTables &t = tables();
+    const auto *p = reinterpret_cast<const quint8 *>(bytes.data());
+    const auto *end = p + bytes.size();
+    while (p < end) {
+        const quint8 b = *p;
+        if (b < 0x80) {
+            if (b == 0)
+                return false;
+            ++p;
+            continue;
+        }
+        if (b == 0x80) {
+            if (t.single80 == 0 || t.encode[t.single80] != 0x80)
+                return false;
+            ++p;
+            continue;
+        }
+        if (b == 0xFF || end - p < 2)
+            return false;
+        const quint8 trail = p[1];
+        if (trail < 0x40 || trail == 0x7F || trail == 0xFF)
+            return false;
+        if (!t.plainPair[size_t((b - 0x81) * 191 + (trail - 0x40))])
+            return false;
+        p += 2;
+    }
+    return true;
 }

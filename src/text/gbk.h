@@ -27,3 +27,14 @@ QByteArray TextToGbk(QStringView text);
 // byte-order mark (which Qt would drop). Otherwise it returns null; what it wrote is then
 // garbage. out must have room for utf8.size() bytes: no character takes more in GBK.
 char *WriteGbkOfPlainUtf8(QByteArrayView utf8, char *out);
+
+// True when TextToGbk of GbkToText of the bytes gives the same bytes back: ASCII without a zero,
+// and characters that decode and encode to themselves. Such bytes go into a GBK page as they are.
+bool IsPlainGbk(QByteArrayView bytes);
+
+// The size of the character at p, before end, as GbkToText reads it: 2 for a lead byte followed
+// by a trail byte, otherwise 1 (ASCII, 0x80, or a byte that decodes alone as a replacement).
+inline qsizetype GbkCharacterSize(const unsigned char *p, const unsigned char *end)
+{
+    return p[0] >= 0x81 && p[0] <= 0xFE && end - p >= 2 && p[1] >= 0x40 && p[1] != 0x7F && p[1] != 0xFF ? 2 : 1;
+}

@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: Quelvar
 #include "text/xml_cursor.h"
 
+#include "text/xml_scan.h"
+
 #include <pugixml.hpp>
 
 #include <cstring>
@@ -154,38 +156,6 @@ bool XmlCursor::stepOut()
 }
 
 namespace {
-// The text of UTF-8 bytes as QString::fromUtf8 gives it. Field texts are short, where Qt's
-// converter costs more than the characters; plain ASCII and two- and three-byte characters are
-// decoded here, anything else (four bytes, a malformed sequence, a byte-order mark, which Qt
-// drops at the start) is left to Qt.
-QString textOfUtf8(const char *bytes)
-{
-    const size_t size = std::strlen(bytes);
-    QString out(qsizetype(size), Qt::Uninitialized);
-    char16_t *o = reinterpret_cast<char16_t *>(out.data());
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes);
-    const auto *end = p + size;
-    while (p < end) {
-        const unsigned char b = *p;
-        if (b < 0x80) {
-            *o++ = b;
-            ++p;
-        } else if (b >= 0xC2 && b <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
-            *o++ = char16_t((b & 0x1F) << 6 | (p[1] & 0x3F));
-            p += 2;
-        } else if (b >= 0xE0 && b <= 0xEF && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80 &&
-                   !(b == 0xE0 && p[1] < 0xA0) && !(b == 0xED && p[1] >= 0xA0) &&
-                   !(b == 0xEF && p[1] == 0xBB && p[2] == 0xBF)) {
-            *o++ = char16_t((b & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
-            p += 3;
-        } else {
-            return QString::fromUtf8(bytes, qsizetype(size));
-        }
-    }
-    out.resize(o - reinterpret_cast<const char16_t *>(out.constData()));
-    return out;
-}
-
 bool isText(const pugi::xml_node &n)
 {
     const pugi::xml_node_type type = n.type();
@@ -201,12 +171,12 @@ QString XmlCursor::text() const
     const pugi::xml_node first = element.first_child();
     // The usual element: one piece of text and nothing else.
     if (first && !first.next_sibling())
-        return isText(first) ? textOfUtf8(first.value()) : QString();
+        return isText(first) ? TextOfXmlUtf8(QByteArrayView(first.value())) : QString();
     // Text interrupted by a comment or a CDATA section is still one text.
     QString out;
     for (pugi::xml_node n = first; n; n = n.next_sibling()) {
         if (isText(n))
-            out += textOfUtf8(n.value());
+            out += TextOfXmlUtf8(QByteArrayView(n.value()));
     }
     return out;
 }
