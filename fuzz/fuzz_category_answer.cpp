@@ -3,8 +3,11 @@
 #include "categories/category_answer.h"
 #include "fuzz_support.h"
 #include "net/request_text.h"
+#include "text/xml_cursor.h"
 
 #include <QByteArrayView>
+
+#include <cstring>
 
 // A category answer as the fetch delivers it: zero-terminated bytes of any kind.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -21,6 +24,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(entries[i].cid == viaText[i].cid);
         FUZZ_CHECK(entries[i].name == viaText[i].name);
         FUZZ_CHECK(entries[i].isParent == viaText[i].isParent);
+    }
+
+    // The tree-free reader, wherever it accepts the bytes, finds the cursor's categories; what
+    // the cursor cannot read at all it declines.
+    const QByteArrayView document(bytes.get(), qsizetype(std::strlen(bytes.get())));
+    std::vector<CategoryEntry> scanned;
+    const bool accepted = ScanCategoryAnswer(document, &scanned);
+    const std::vector<CategoryEntry> viaCursor = ReadCategoryAnswerByCursor(bytes.get());
+    FUZZ_CHECK(entries.size() == viaCursor.size());
+    if (accepted)
+        FUZZ_CHECK(scanned.size() == viaCursor.size());
+    else
+        FUZZ_CHECK(scanned.empty());
+    for (size_t i = 0; i < viaCursor.size(); ++i) {
+        FUZZ_CHECK(entries[i].cid == viaCursor[i].cid && entries[i].name == viaCursor[i].name &&
+                   entries[i].isParent == viaCursor[i].isParent);
+        if (accepted) {
+            FUZZ_CHECK(scanned[i].cid == viaCursor[i].cid && scanned[i].name == viaCursor[i].name &&
+                       scanned[i].isParent == viaCursor[i].isParent);
+        }
+    }
+    {
+        XmlCursor cursor;
+        size_t plainLength = 0;
+        const bool loaded = IsPlainUtf8(bytes.get(), &plainLength) ? cursor.load(document) : cursor.load(QStringView(text));
+        if (!loaded)
+            FUZZ_CHECK(!accepted);
     }
 
     // Every category is an element of its own, and no field holds more than the answer.

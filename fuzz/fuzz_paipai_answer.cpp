@@ -4,6 +4,7 @@
 #include "listings/paipai_items.h"
 #include "listings/result_page.h"
 #include "text/gbk.h"
+#include "text/xml_cursor.h"
 
 #include <QByteArrayView>
 
@@ -52,8 +53,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     }
 
+    // The tree-free reader, wherever it accepts the answer, makes the cursor's page byte for
+    // byte; what the cursor cannot read at all it declines.
+    FUZZ_CHECK(HasPaipaiResultsInGbk(body) == HasPaipaiResults(QByteArrayView(utf8)));
+    QByteArray scanned;
+    const bool accepted = PaipaiResultPageByScan(body, settings(), &scanned);
+    const QByteArray viaCursor = PaipaiResultPageByCursor(body, settings());
+    if (accepted)
+        FUZZ_CHECK(scanned == viaCursor);
+    if (HasPaipaiResultsInGbk(body)) {
+        XmlCursor cursor;
+        if (!cursor.loadTaking(utf8))
+            FUZZ_CHECK(!accepted);
+    }
+
     // Head and foot frame every page, and no zero byte cuts it short.
     const QByteArray page = PaipaiResultPage(body, settings());
+    FUZZ_CHECK(page == viaCursor);
     // The page written straight as GBK is the page made block by block from the records.
     FUZZ_CHECK(page == PaipaiResultPageByItems(body, settings()));
     const QByteArray head = pageHead();

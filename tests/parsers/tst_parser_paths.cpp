@@ -245,6 +245,50 @@ QByteArray randomPaipaiAnswer(QRandomGenerator &rng)
     return out;
 }
 
+namespace {
+// A Paipai answer in GBK around the given records, with "imgL" in it so that it is read.
+QByteArray paipaiAnswer(const QString &records)
+{
+    return TextToGbk(QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?>\n<list><total>4000</total>") + records +
+                     QStringLiteral("<imgL>x</imgL></list>\n"));
+}
+
+// A record of the ten fields with the given text in place of each "%".
+QString paipaiRecord(const QString &text, const QString &img = QStringLiteral("http://img.example/p1.jpg.2.jpg"),
+                     const QString &link = QStringLiteral("http://goods.example/1"),
+                     const QString &credit = QStringLiteral("http://img.example/credit/seller3.gif"))
+{
+    return QStringLiteral("<record><text>") + text + QStringLiteral("</text><img>") + img +
+           QStringLiteral("</img><link>") + link + QStringLiteral("</link><commid>C1</commid><nick>") +
+           QString::fromUtf16(u"卖家") + QStringLiteral("</nick><shoplink>10001</shoplink><credit>") + credit +
+           QStringLiteral("</credit><expressprice>10.00</expressprice><money>1.50</money><addr>") +
+           QString::fromUtf16(u"浙江 杭州") + QStringLiteral("</addr></record>");
+}
+
+bool sameEntries(const std::vector<CategoryEntry> &a, const std::vector<CategoryEntry> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].cid != b[i].cid || a[i].isParent != b[i].isParent || a[i].name != b[i].name)
+            return false;
+    }
+    return true;
+}
+
+QByteArray category(const QByteArray &cid, const QByteArray &isParent, const QByteArray &name)
+{
+    return "<item_cat><cid>" + cid + "</cid><is_parent>" + isParent + "</is_parent><name>" + name +
+           "</name><parent_cid>0</parent_cid></item_cat>";
+}
+
+QByteArray categoryAnswer(const QByteArray &categories)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><itemcats_get_response><item_cats>" + categories +
+           "</item_cats></itemcats_get_response>";
+}
+} // namespace
+
 class TestParserPaths : public QObject
 {
     Q_OBJECT
@@ -255,6 +299,11 @@ private Q_SLOTS:
     void cursorMatchesNodeByNodeMoves();
     void paipaiPageMatchesItemByItemPage();
     void categoryBytesReadAsUtf8ToTextReadsThem();
+    void paipaiScanMatchesCursor_data();
+    void paipaiScanMatchesCursor();
+    void paipaiScanMatchesCursorOnGeneratedAnswers();
+    void categoryScanMatchesCursor_data();
+    void categoryScanMatchesCursor();
 };
 
 void TestParserPaths::utf8ToTextMatchesDecodeLoop()
@@ -409,6 +458,174 @@ void TestParserPaths::categoryBytesReadAsUtf8ToTextReadsThem()
         if (!same)
             QFAIL(qPrintable(QStringLiteral("categories differ on %1").arg(QString::fromLatin1(answer.toHex(' ')))));
     }
+}
+
+void TestParserPaths::paipaiScanMatchesCursor_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("accepted");
+    const QString plain = paipaiRecord(QString::fromUtf16(u"女装 连衣裙"));
+    auto row = [](const char *name, const QByteArray &body, bool accepted) {
+        QTest::newRow(name) << body << accepted;
+    };
+    row("plain", PaipaiAnswer::gbk(3), true);
+    row("no imgL: not found", TextToGbk(u"<list><record><text>a</text></record></list>"), true);
+    row("not found even when malformed", QByteArray("<list><record>"), true);
+    row("entities", paipaiAnswer(paipaiRecord(QStringLiteral("a &amp; b &lt;i&gt; &quot;q&quot; &apos;"), QStringLiteral("http://i/&amp;x.jpg.2"),
+                                              QStringLiteral("http://g/?a=1&amp;b=&quot;2&quot;"))), true);
+    row("numeric references", paipaiAnswer(paipaiRecord(QStringLiteral("&#x4E2D;&#25991;&#x1F600;"), QStringLiteral("p&#46;jpg.2"),
+                                                        QStringLiteral("&#x26;&#60;"))), true);
+    row("reference to a byte-order mark", paipaiAnswer(paipaiRecord(QStringLiteral("&#xFEFF;lead"))), true);
+    row("cdata", paipaiAnswer(paipaiRecord(QStringLiteral("<![CDATA[<b>x</b> & y]]>"), QStringLiteral("<![CDATA[p.jpg.2]]>"),
+                                           QStringLiteral("<![CDATA[a\"b<c>]]>"))), true);
+    row("empty cdata", paipaiAnswer(paipaiRecord(QStringLiteral("<![CDATA[]]>"))), true);
+    row("comment splits a field", paipaiAnswer(paipaiRecord(QStringLiteral("1<!-- c -->2"))), true);
+    row("processing instructions", paipaiAnswer(QStringLiteral("<?pi x?>") + paipaiRecord(QStringLiteral("a<?pi y?>b"))), true);
+    row("comments around the root", paipaiAnswer(plain).replace("\n<list>", "\n<!-- a --><list>") + "<!-- b --><?pi?>\n", true);
+    row("attributes", paipaiAnswer(QStringLiteral("<record id=\"1\" kind='x &amp; y'><text lang = \"zh\">t</text><img src=\"\"/></record>")), true);
+    row("other elements and nested records", paipaiAnswer(QStringLiteral("<other><record><text>no</text></record></other>") + plain), true);
+    row("empty fields", paipaiAnswer(QStringLiteral("<record><text/><img></img><link> </link><credit/></record>")), true);
+    row("field twice", paipaiAnswer(QStringLiteral("<record><text>one</text><text>two</text><money>1</money><money>2</money></record>")), true);
+    row("element inside a field", paipaiAnswer(paipaiRecord(QStringLiteral("a<b>c</b>d"), QStringLiteral("<i/>"))), true);
+    row("line ends", paipaiAnswer(paipaiRecord(QStringLiteral("a\r\nb\rc"), QStringLiteral("<![CDATA[p\r\n]]>"))), true);
+    row("quotes and brackets in attribute values", paipaiAnswer(paipaiRecord(QStringLiteral("t"), QStringLiteral("p.jpg"),
+                                                                           QStringLiteral("http://g/?a=\"b\">c"))), true);
+    row("non-ASCII picture and credit", paipaiAnswer(paipaiRecord(QStringLiteral("t"), QString::fromUtf16(u"http://图/p.jpg.2"),
+                                                                 QStringLiteral("l"), QString::fromUtf16(u"信用seller5.gif"))), true);
+    row("record as root", TextToGbk(plain + QStringLiteral("<!--imgL-->")), true);
+    row("euro sign", paipaiAnswer(paipaiRecord(QString::fromUtf16(u"€5"))), true);
+    {
+        QByteArray invalid = paipaiAnswer(paipaiRecord(QStringLiteral("A-B-C-D"), QStringLiteral("p-.jpg.2"), QStringLiteral("l-")));
+        invalid.replace("A-", "\x81\x7F").replace("B-", "\xFF").replace("C-", "\x80\x81").replace("p-", "\xFE\xFE").replace("l-", "\x81");
+        row("invalid GBK inside values", invalid, true);
+    }
+    {
+        // A trail byte that is "]" must not end a CDATA section, one that is a letter not make "imgL".
+        QByteArray trails = paipaiAnswer(paipaiRecord(QStringLiteral("<![CDATA[x-]]>y]]>"), QStringLiteral("q-mgL")));
+        trails.replace("x-", "\x81]").replace("q-", "\x81i");
+        row("trail bytes that look like markup", trails, true);
+    }
+
+    const QByteArray good = paipaiAnswer(plain + plain);
+    row("cut", good.left(good.size() / 2) + "<imgL>", false);
+    row("cut after the root's start", good.left(good.indexOf("<record>")) + "<imgL/>", false);
+    row("mismatched end tag", paipaiAnswer(QStringLiteral("<record><text>x</txt></record>")), false);
+    row("unclosed root", good.left(good.lastIndexOf("</list>")), false);
+    row("doctype", "<!DOCTYPE list>" + good, false);
+    row("doctype after the declaration", QByteArray(good).insert(good.indexOf('\n'), "<!DOCTYPE list [<!ENTITY e \"x\">]>"), false);
+    row("zero byte", QByteArray(good).replace("1.50", QByteArray("1.\0" "50", 4)), false);
+    row("garbage after the root", good + "x", false);
+    row("second root", good + "<list/>", false);
+    row("text before the root", "x" + good, false);
+    row("declaration not first", "\n" + good, false);
+    row("unknown entity", paipaiAnswer(paipaiRecord(QStringLiteral("a&nbsp;b"))), false);
+    row("reference without semicolon", paipaiAnswer(paipaiRecord(QStringLiteral("a&amp b"))), false);
+    row("upper-case hex reference", paipaiAnswer(paipaiRecord(QStringLiteral("&#X41;"))), false);
+    row("reference to a zero", paipaiAnswer(paipaiRecord(QStringLiteral("&#0;"))), false);
+    row("reference to a surrogate", paipaiAnswer(paipaiRecord(QStringLiteral("&#xD800;"))), false);
+    row("reference beyond Unicode", paipaiAnswer(paipaiRecord(QStringLiteral("&#x110000;"))), false);
+    row("name beyond ASCII", paipaiAnswer(QString::fromUtf16(u"<record><名>x</名></record>")), false);
+    row("double hyphen in a comment", paipaiAnswer(paipaiRecord(QStringLiteral("a<!-- -- -->b"))), false);
+    row("attribute without value", paipaiAnswer(QStringLiteral("<record id><text>t</text></record>")), false);
+    row("less-than in an attribute value", paipaiAnswer(QStringLiteral("<record id=\"<\"><text>t</text></record>")), false);
+    row("control character", paipaiAnswer(paipaiRecord(QStringLiteral("a\x01b"))), false);
+    row("cdata not closed", paipaiAnswer(paipaiRecord(QStringLiteral("<![CDATA[x]>"))), false);
+}
+
+// Whatever the reader accepts it reads as the cursor does, byte for byte of the page; what is
+// malformed it declines, and the page is then the cursor's.
+void TestParserPaths::paipaiScanMatchesCursor()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, accepted);
+    const ResultPageSettings settings = ResultPageSettings::fromBuild();
+    const QByteArray viaCursor = PaipaiResultPageByCursor(body, settings);
+    QByteArray scanned;
+    QCOMPARE(PaipaiResultPageByScan(body, settings, &scanned), accepted);
+    if (accepted)
+        QCOMPARE(scanned, viaCursor);
+    QCOMPARE(PaipaiResultPage(body, settings), viaCursor);
+    QCOMPARE(PaipaiResultPageByItems(body, settings), viaCursor);
+}
+
+void TestParserPaths::paipaiScanMatchesCursorOnGeneratedAnswers()
+{
+    QRandomGenerator rng(2026);
+    const ResultPageSettings settings = ResultPageSettings::fromBuild();
+    int accepted = 0;
+    for (int round = 0; round < 1500; ++round) {
+        // The generator puts "imgL" after the root, which a strict reader declines; inside it
+        // the answers are well-formed unless cut.
+        const QByteArray body = randomPaipaiAnswer(rng).replace("</list><imgL/>", "<imgL/></list>");
+        QByteArray scanned;
+        if (!PaipaiResultPageByScan(body, settings, &scanned))
+            continue;
+        ++accepted;
+        if (scanned != PaipaiResultPageByCursor(body, settings))
+            QFAIL(qPrintable(QStringLiteral("round %1 differs on %2").arg(round).arg(GbkToText(body))));
+    }
+    // Most generated answers are well-formed: the comparison must not be an empty one.
+    QVERIFY(accepted > 1000);
+}
+
+void TestParserPaths::categoryScanMatchesCursor_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("accepted");
+    const QByteArray chinese = QString::fromUtf16(u"女装/女士精品").toUtf8();
+    const QByteArray plain = category("16", "true", chinese) + category("30", "false", "x");
+    auto row = [](const char *name, const QByteArray &answer, bool accepted) {
+        QTest::newRow(name) << answer << accepted;
+    };
+    row("plain", categoryAnswer(plain), true);
+    row("byte-order mark", "\xEF\xBB\xBF" + categoryAnswer(plain), true);
+    row("entities", categoryAnswer(category("1&amp;2", "true", "a &lt;b&gt; &quot;c&quot; &apos;d")), true);
+    row("numeric references", categoryAnswer(category("&#49;&#x32;", "&#116;rue", "&#x4E2D;&#x1F600;&#xFEFF;")), true);
+    row("cdata", categoryAnswer(category("<![CDATA[7]]>", "<![CDATA[true]]>", "<![CDATA[<b>&]]>")), true);
+    row("comment splits fields", categoryAnswer(category("1<!---->2", "tr<!-- -->ue", "a<?pi?>b")), true);
+    row("is_parent with blanks", categoryAnswer(category("1", " true", "n") + category("2", "true ", "n")), true);
+    row("is_parent split by an element", categoryAnswer(category("1", "<x/>true", "n")), true);
+    row("byte-order mark in is_parent", categoryAnswer(category("1", "\xEF\xBB\xBFtrue", "n") +
+                                                       category("2", "\xEF\xBB\xBFtrue<x/>", "n")), true);
+    row("empty and missing fields", categoryAnswer("<item_cat><cid/><name></name></item_cat><item_cat/>"), true);
+    row("fields in any order, doubled", categoryAnswer("<item_cat><name>b</name><cid>2</cid><cid>3</cid><name>c</name></item_cat>"), true);
+    row("attributes", categoryAnswer("<item_cat id=\"1\"><cid a='b'>5</cid><is_parent>true</is_parent></item_cat>"), true);
+    row("line ends", categoryAnswer(category("1\r\n", "true", "a\rb<![CDATA[\r\n]]>")), true);
+    row("item_cats as root", "<item_cats>" + plain + "</item_cats>", true);
+    row("item_cat as root", category("9", "true", "n"), true);
+    row("categories beside the wrapper", "<itemcats_get_response>" + category("1", "true", "a") + "<item_cats>" +
+                                             plain + "</item_cats><item_cats>" + plain + "</item_cats>" +
+                                             category("2", "true", "b") + "</itemcats_get_response>", true);
+    row("response without wrapper", "<itemcats_get_response>" + plain + "</itemcats_get_response>", true);
+    row("another root", "<error_response><item_cat><cid>1</cid></item_cat></error_response>", true);
+    row("nested categories", categoryAnswer("<item_cat><cid>1</cid><item_cat><cid>2</cid></item_cat></item_cat>"), true);
+
+    const QByteArray good = categoryAnswer(plain);
+    row("cut", good.left(good.size() - 10), false);
+    row("mismatched end tag", categoryAnswer("<item_cat><cid>1</cud></item_cat>"), false);
+    row("doctype", "<!DOCTYPE x>" + good, false);
+    row("garbage after the root", good + "<", false);
+    row("invalid UTF-8", categoryAnswer(category("1", "true", "\xC0\x80")), false);
+    row("cut UTF-8 sequence", categoryAnswer(category("1", "true", "\xE5\xA5")), false);
+    row("surrogate in UTF-8", categoryAnswer(category("1", "true", "\xED\xA0\x80")), false);
+    row("four-byte character", categoryAnswer(category("1", "true", "\xF0\x9F\x98\x80")), false);
+    row("unknown entity", categoryAnswer(category("1", "true", "&copy;")), false);
+    row("no element", "<?xml version=\"1.0\"?>", false);
+    row("empty", QByteArray(), false);
+}
+
+void TestParserPaths::categoryScanMatchesCursor()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, accepted);
+    const std::vector<CategoryEntry> viaCursor = ReadCategoryAnswerByCursor(answer.constData());
+    std::vector<CategoryEntry> scanned;
+    QCOMPARE(ScanCategoryAnswer(answer, &scanned), accepted);
+    if (accepted)
+        QVERIFY(sameEntries(scanned, viaCursor));
+    else
+        QVERIFY(scanned.empty());
+    QVERIFY(sameEntries(ReadCategoryAnswer(answer.constData()), viaCursor));
 }
 
 QTEST_GUILESS_MAIN(TestParserPaths)
