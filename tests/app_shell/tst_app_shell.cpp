@@ -409,7 +409,9 @@ void TestAppShell::linkClick()
 int main(int argc, char **argv)
 {
     PrepareBrowserEngine();
-    QApplication app(argc, argv);
+    // On the program's own engine switches.
+    BrowserEngineArguments engineArguments(argc, argv);
+    QApplication app(engineArguments.argc(), engineArguments.argv());
     TestAppShell test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -150,7 +150,9 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     PrepareBrowserEngine();
-    QApplication app(argc, argv);
+    // On the program's own engine switches.
+    BrowserEngineArguments engineArguments(argc, argv);
+    QApplication app(engineArguments.argc(), engineArguments.argv());
     TestBrowserRouting test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -71,7 +71,9 @@ int main(int argc, char **argv)
     g_glIntegrationGiven = qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION");
     g_givenGlIntegration = qgetenv("QT_XCB_GL_INTEGRATION");
     PrepareBrowserEngine();
-    QApplication app(argc, argv);
+    // On the program's own engine switches.
+    BrowserEngineArguments engineArguments(argc, argv);
+    QApplication app(engineArguments.argc(), engineArguments.argv());
     TestBrowserSetup test;
     return QTest::qExec(&test, argc, argv);
 }

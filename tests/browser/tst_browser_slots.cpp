@@ -54,7 +54,9 @@ int main(int argc, char **argv)
     // 99 views in one test: a few renderer processes shared between them keep the memory small.
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--renderer-process-limit=2");
     PrepareBrowserEngine();
-    QApplication app(argc, argv);
+    // On the program's own engine switches.
+    BrowserEngineArguments engineArguments(argc, argv);
+    QApplication app(engineArguments.argc(), engineArguments.argv());
     TestBrowserSlots test;
     return QTest::qExec(&test, argc, argv);
 }

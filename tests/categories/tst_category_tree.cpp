@@ -687,7 +687,9 @@ void TestCategoryTree::selectionColours()
 int main(int argc, char **argv)
 {
     PrepareBrowserEngine();
-    QApplication app(argc, argv);
+    // On the program's own engine switches.
+    BrowserEngineArguments engineArguments(argc, argv);
+    QApplication app(engineArguments.argc(), engineArguments.argv());
     TestCategoryTree test;
     return QTest::qExec(&test, argc, argv);
 }

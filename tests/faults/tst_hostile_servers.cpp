@@ -406,7 +406,9 @@ int main(int argc, char **argv)
     PrepareBrowserEngine();
     if (argc == 2 && qstrcmp(argv[1], "--silent-server-run") == 0)
         return silentServerRun(argc, argv);
-    QApplication app(argc, argv);
+    // On the program's own engine switches.
+    BrowserEngineArguments engineArguments(argc, argv);
+    QApplication app(engineArguments.argc(), engineArguments.argv());
     TestHostileServers test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -262,7 +262,9 @@ void TestMainWindow::closingWhileWorkersWaitIsClean()
 int main(int argc, char **argv)
 {
     PrepareBrowserEngine();
-    QApplication app(argc, argv);
+    // On the program's own engine switches.
+    BrowserEngineArguments engineArguments(argc, argv);
+    QApplication app(engineArguments.argc(), engineArguments.argv());
     TestMainWindow test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -287,7 +287,9 @@ int main(int argc, char **argv)
     curl_global_init(CURL_GLOBAL_ALL);
     int rc = 0;
     {
-        QApplication app(argc, argv);
+        // On the program's own engine switches.
+        BrowserEngineArguments engineArguments(argc, argv);
+        QApplication app(engineArguments.argc(), engineArguments.argv());
         TestUpdateWindow test;
         rc = QTest::qExec(&test, argc, argv);
     }
