@@ -178,8 +178,8 @@ bool XmlScan::fail()
     return false;
 }
 
-// One character of 0x80 and above at *at, moved past it.
-bool XmlScan::character(const uchar **at) const
+// One character of 0x80 and above at *at, moved past it. Inline: Chinese text is read by it.
+Q_ALWAYS_INLINE bool XmlScan::character(const uchar **at) const
 {
     const uchar *p = *at;
     const uchar b = *p;
@@ -476,12 +476,12 @@ XmlScan::Step XmlScan::content(XmlText *text)
                 } else if (cls == High) {
                     piece.ascii = false;
                     // A run of characters beyond ASCII, Chinese text, at once.
+                    const uchar *p = m_p;
                     do {
-                        if (m_encoding == Encoding::Gbk)
-                            m_p += GbkCharacterSize(m_p, m_end);
-                        else if (!character(&m_p))
+                        if (!character(&p))
                             return (fail(), Step::Fail);
-                    } while (m_p < m_end && *m_p >= 0x80);
+                    } while (p < m_end && *p >= 0x80);
+                    m_p = p;
                 } else if (cls == Ordinary) {
                     ++m_p; // a tab or a line feed
                 } else {
