@@ -114,6 +114,10 @@ if "startup.window" in s:
     ratio = s["startup.window"] / s["startup.bare"]
     row("1. first listing title after process start", "%.0f ms" % s["startup.window"],
         "bare window %.0f ms" % s["startup.bare"], "%.2f" % ratio, "<= 1.15", ratio <= 1.15)
+    if s.get("startup.bare_software"):
+        like = s["startup.window"] / s["startup.bare_software"]
+        row("   against a bare window drawing as the program does", "", "bare window %.0f ms" % s["startup.bare_software"],
+            "%.2f" % like, "<= 1.15", like <= 1.15)
     if "startup.chromium" in s:
         rows.append(("   Chromium headless, same page", "%.0f ms" % s["startup.chromium"], "", "", "", "(for reference)"))
 
@@ -149,13 +153,13 @@ if "stall.longest" in st:
 c = times("categories")
 if "BM_AnswerToTreeItems/10000" in c and "BM_PugixmlPlusBareItems/10000" in c:
     r = c["BM_AnswerToTreeItems/10000"] / c["BM_PugixmlPlusBareItems/10000"]
-    rows.append(("4. category answer to tree items, 10,000", "%.2f ms" % c["BM_AnswerToTreeItems/10000"],
-                 "pugixml + bare items %.2f ms" % c["BM_PugixmlPlusBareItems/10000"], "%.2f" % r, "", ""))
+    row("4. category answer to tree items, 10,000", "%.2f ms" % c["BM_AnswerToTreeItems/10000"],
+        "pugixml + bare items %.2f ms" % c["BM_PugixmlPlusBareItems/10000"], "%.2f" % r, "<= 1.5", r <= 1.5)
 l = times("listings")
 if "BM_ComposedPageFromAnswer" in l and "BM_PugixmlParseOnly" in l:
     r = l["BM_ComposedPageFromAnswer"] / l["BM_PugixmlParseOnly"]
-    rows.append(("   Paipai answer to page, 39 records", "%.0f us" % (l["BM_ComposedPageFromAnswer"] / 1000),
-                 "pugixml parse %.1f us" % (l["BM_PugixmlParseOnly"] / 1000), "%.1f" % r, "", ""))
+    row("   Paipai answer to page, 39 records", "%.0f us" % (l["BM_ComposedPageFromAnswer"] / 1000),
+        "pugixml parse %.1f us" % (l["BM_PugixmlParseOnly"] / 1000), "%.2f" % r, "<= 2", r <= 2)
 t = times("text")
 for ours, limit, what in (("BM_Utf8ToText/0", "BM_Utf8Memcpy/0", "Utf8ToText 1 MB (answer)"),
                           ("BM_Utf8ToText/1", "BM_Utf8Memcpy/1", "Utf8ToText 1 MB (prose)"),
