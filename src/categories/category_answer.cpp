@@ -120,15 +120,11 @@ namespace {
 // The text of an element's pieces, as XmlCursor::text() makes it.
 QString textOf(const XmlScan &scan, const XmlText &text)
 {
-    if (text.pieces.size() == 1 && text.pieces[0].plain)
-        return TextOfXmlUtf8(text.pieces[0].raw);
+    if (text.pieces.size() == 1)
+        return scan.text(text.pieces[0]);
     QString out;
-    QByteArray utf8;
-    for (const XmlPiece &piece : text.pieces) {
-        utf8.clear();
-        scan.appendUtf8(piece, &utf8);
-        out += TextOfXmlUtf8(utf8);
-    }
+    for (const XmlPiece &piece : text.pieces)
+        out += scan.text(piece);
     return out;
 }
 
@@ -190,10 +186,8 @@ bool scanLevel(XmlScan &scan, bool wrapperInside, std::vector<CategoryEntry> *en
             if (!scanLevel(scan, false, entries))
                 return false;
         } else if (!inWrapper && XmlNameIs(scan.name(), "item_cat")) {
-            CategoryEntry entry;
-            if (!scanEntry(scan, &entry))
+            if (!scanEntry(scan, &entries->emplace_back()))
                 return false;
-            entries->push_back(std::move(entry));
         } else if (!scan.skip()) {
             return false;
         }

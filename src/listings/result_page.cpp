@@ -7,6 +7,7 @@
 #include "text/wtoi.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -340,7 +341,12 @@ private:
 
     static bool needsEscape(QByteArrayView bytes)
     {
-        return anyByte(bytes, [](quint8 c) { return c == '&' || c == '"' || c == '<' || c == '>'; },
+        static constexpr auto escaped = [] {
+            std::array<bool, 256> t{};
+            t['&'] = t['"'] = t['<'] = t['>'] = true;
+            return t;
+        }();
+        return anyByte(bytes, [](quint8 c) { return escaped[c]; },
                        [](auto v) {
 #if defined(__SSE2__)
                            return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')),

@@ -25,8 +25,9 @@ struct GbkTables
     // A single-byte value (only the euro sign at 0x80) has a zero lead byte.
     std::vector<quint16> encode = std::vector<quint16>(65536, 0);
     char16_t single80 = 0; // what byte 0x80 stands for
-    // Whether the pair of each lead and trail byte (as decode) decodes and encodes back to itself.
-    std::vector<bool> plainPair = std::vector<bool>(126 * 191, false);
+    // Whether the pair of each lead byte 0x81..0xFE and any second byte decodes and encodes back
+    // to itself (never for a second byte that is no trail byte).
+    std::vector<bool> plainPair = std::vector<bool>(126 * 256, false);
 
     GbkTables()
     {
@@ -82,7 +83,8 @@ struct GbkTables
         for (int lead = 0x81; lead <= 0xFE; ++lead) {
             for (int trail = 0x40; trail <= 0xFE; ++trail) {
                 const size_t i = size_t((lead - 0x81) * 191 + (trail - 0x40));
-                plainPair[i] = decode[i] != 0 && encode[decode[i]] == quint16(lead << 8 | trail);
+                plainPair[size_t((lead - 0x81) * 256 + trail)] =
+                    trail != 0x7F && decode[i] != 0 && encode[decode[i]] == quint16(lead << 8 | trail);
             }
         }
     }
@@ -312,12 +314,7 @@ bool IsPlainGbk(QByteArrayView bytes)
             ++p;
             continue;
         }
-        if (b == 0xFF || end - p < 2)
-            return false;
-        const quint8 trail = p[1];
-        if (trail < 0x40 || trail == 0x7F || trail == 0xFF)
-            return false;
-        if (!t.plainPair[size_t((b - 0x81) * 191 + (trail - 0x40))])
+        if (b == 0xFF || end - p < 2 || !t.plainPair[size_t((b - 0x81) * 256 + p[1])])
             return false;
         p += 2;
     }

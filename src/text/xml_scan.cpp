@@ -5,6 +5,7 @@
 #include "text/gbk.h"
 
 #include <array>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -206,13 +207,14 @@ bool XmlScan::reference(const uchar **at) const
     return referenceAt(at, m_end) != 0;
 }
 
-bool XmlScan::name(QByteArrayView *out)
+Q_ALWAYS_INLINE bool XmlScan::name(QByteArrayView *out)
 {
     const uchar *start = m_p;
-    if (start == m_end || !isNameStart(*start))
+    const uchar *end = m_end;
+    if (start == end || !isNameStart(*start))
         return fail();
     const uchar *p = start + 1;
-    while (p < m_end && isNameByte(*p))
+    while (p < end && isNameByte(*p))
         ++p;
     m_p = p;
     *out = QByteArrayView(reinterpret_cast<const char *>(start), p - start);
@@ -284,7 +286,12 @@ bool XmlScan::startTag()
 {
     ++m_p; // '<'
     QByteArrayView own;
-    if (!name(&own) || !attributes())
+    if (!name(&own))
+        return false;
+    // Most tags have no attributes.
+    if (m_p < m_end && *m_p == '>')
+        ++m_p;
+    else if (!attributes())
         return false;
     m_name = own;
     m_open.append(own);
@@ -299,8 +306,21 @@ bool XmlScan::endTag()
         return fail();
     const QByteArrayView open = m_open.back();
     const qsizetype n = open.size();
-    if (m_end - m_p <= n || !XmlNameIs(QByteArrayView(m_p, n), open) || isNameByte(m_p[n]))
+    if (m_end - m_p <= n || isNameByte(m_p[n]))
         return fail();
+    if (n <= 8 && m_end - m_p >= 8) {
+        // Both names lie in the document before its end, so eight bytes of each can be read:
+        // the usual short name is one comparison.
+        quint64 own = 0;
+        quint64 wanted = 0;
+        std::memcpy(&own, m_p, 8);
+        std::memcpy(&wanted, open.data(), 8);
+        const quint64 mask = n == 8 ? ~quint64(0) : (quint64(1) << (8 * n)) - 1;
+        if (((own ^ wanted) & mask) != 0)
+            return fail();
+    } else if (!XmlNameIs(QByteArrayView(m_p, n), open)) {
+        return fail();
+    }
     m_p += n;
     while (m_p < m_end && isBlank(*m_p))
         ++m_p;
@@ -441,7 +461,8 @@ bool XmlScan::finish()
 
 XmlScan::Step XmlScan::content(XmlText *text)
 {
-    if (m_declined || m_open.isEmpty())
+    // Declining closes every element.
+    if (m_open.isEmpty())
         return (fail(), Step::Fail);
     if (m_emptyOpen) {
         m_emptyOpen = false;
@@ -451,8 +472,12 @@ XmlScan::Step XmlScan::content(XmlText *text)
     for (;;) {
         // A run of text. A tree reader makes no node of one that is only blanks.
         const uchar *start = m_p;
-        while (m_p < m_end && isBlank(*m_p))
-            ++m_p;
+        {
+            const uchar *p = start;
+            while (p < m_end && isBlank(*p))
+                ++p;
+            m_p = p;
+        }
         if (m_p == m_end)
             return (fail(), Step::Fail); // the open element is never closed
         if (*m_p != '<') {
@@ -579,6 +604,39 @@ void XmlScan::appendUtf8(const XmlPiece &piece, QByteArray *out) const
         }
     }
     bytes(run, end);
+}
+
+QString XmlScan::text(const XmlPiece &piece) const
+{
+    if (!piece.plain || m_encoding != Encoding::Utf8) {
+        QByteArray utf8;
+        appendUtf8(piece, &utf8);
+        return TextOfXmlUtf8(utf8);
+    }
+    // Bytes this reader read as UTF-8 are well-formed characters up to U+FFFF: decoded without
+    // checks, but for a leading byte-order mark, which QString::fromUtf8 drops.
+    const QByteArrayView raw = piece.raw;
+    if (raw.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(raw);
+    QString out(raw.size(), Qt::Uninitialized);
+    char16_t *o = reinterpret_cast<char16_t *>(out.data());
+    const auto *p = reinterpret_cast<const uchar *>(raw.data());
+    const uchar *end = p + raw.size();
+    while (p < end) {
+        const uchar b = *p;
+        if (b < 0x80) {
+            *o++ = b;
+            ++p;
+        } else if (b < 0xE0) {
+            *o++ = char16_t((b & 0x1F) << 6 | (p[1] & 0x3F));
+            p += 2;
+        } else {
+            *o++ = char16_t((b & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
+            p += 3;
+        }
+    }
+    out.resize(o - reinterpret_cast<const char16_t *>(out.constData()));
+    return out;
 }
 
 QString TextOfXmlUtf8(QByteArrayView utf8)
