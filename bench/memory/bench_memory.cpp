@@ -10,7 +10,8 @@
 //
 //   bench_memory [--tabs=1,10,20,50] [--configs=program,window:none,window:--process-per-site,...]
 //
-// A config is "program" (the program's own engine switches), "window:<switches>" (the program
+// A config is "program" (the program's own engine switches), "program-gl" (the same, drawing with
+// the engine's GL instead of the program's software drawing), "window:<switches>" (the program
 // with these switches; "none" for the engine's defaults), "bare:<switches>" or "chromium".
 #include "probe_common.h"
 #include "side_by_side.h"
@@ -132,7 +133,7 @@ int main(int argc, char **argv)
         tabCounts << t.toInt();
     const QByteArray programFlags = BrowserEngineFlags().join(' ');
     QList<QByteArray> configs = probe::option(args, "configs",
-                                              "program,window:none,window:--process-per-site,"
+                                              "program,program-gl,window:none,window:--process-per-site,"
                                               "window:--renderer-process-limit=4,bare:none,bare:--process-per-site,"
                                               "chromium")
                                     .split(',');
@@ -161,9 +162,12 @@ int main(int argc, char **argv)
             if (config == "chromium") {
                 f = runChromium(primary, tabs);
                 name = "Chromium headless, fresh profile";
-            } else if (config == "program") {
-                f = runProbe(QStringLiteral(QUELVAR_WINDOW_PROBE), hosts, tabs);
-                name = "quelvar, its own switches: " + (programFlags.isEmpty() ? "(none)" : programFlags);
+            } else if (config == "program" || config == "program-gl") {
+                const bool gl = config == "program-gl";
+                f = runProbe(QStringLiteral(QUELVAR_WINDOW_PROBE),
+                             gl ? hosts + QStringList{QStringLiteral("--drawing=gl")} : hosts, tabs);
+                name = QByteArray(gl ? "quelvar, GL drawing: " : "quelvar, its own switches: ")
+                    + (programFlags.isEmpty() ? "(none)" : programFlags);
             } else {
                 const bool bare = config.startsWith("bare:");
                 const QByteArray flags = config.mid(config.indexOf(':') + 1);

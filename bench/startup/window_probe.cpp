@@ -6,6 +6,7 @@
 // show their listings. Steered by a driver through the line protocol of probe_common.h.
 //
 //   bench_window_probe --primary=H:P --backup=H:P --paipai=H:P [--tabs=N] [--engine-flags=...]
+//                      [--drawing=gl]   (the engine's GL drawing instead of the program's)
 #include "probe_common.h"
 
 #include "app/qvr_dlg.h"
@@ -19,6 +20,8 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -75,6 +78,13 @@ int main(int argc, char **argv)
 
     curl_global_init(CURL_GLOBAL_ALL);
     PrepareBrowserEngine();
+    if (probe::option(args, "drawing") == "gl") {
+        // The engine's own GL drawing, for comparison: undoes what the program's setup chose.
+        QQuickWindow::setSceneGraphBackend(QString());
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
+        qunsetenv("QT_XCB_GL_INTEGRATION");
+    }
     BrowserEngineArguments engineArguments(1, argv, probe::engineFlags(args, BrowserEngineFlags()));
     int code = 0;
     {
