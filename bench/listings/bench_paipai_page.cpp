@@ -75,6 +75,24 @@ void BM_StageRead(benchmark::State &state)
 }
 BENCHMARK(BM_StageRead);
 
+// The tree-free reader alone over the GBK bytes, each record's fields handed to a sink that
+// only counts them: the counterpart of pugixml's parse.
+void BM_StageScanOnly(benchmark::State &state)
+{
+    struct Count final : PaipaiRecordTextSink
+    {
+        int records = 0;
+        void record(const PaipaiRecordText &) override { ++records; }
+    };
+    for (auto _ : state) {
+        Count count;
+        benchmark::DoNotOptimize(ScanPaipaiRecords(answer(), count));
+        benchmark::DoNotOptimize(count.records);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * answer().size());
+}
+BENCHMARK(BM_StageScanOnly);
+
 void BM_StageLoadOnly(benchmark::State &state)
 {
     const QByteArray text = GbkToUtf8(answer());

@@ -282,7 +282,7 @@ bool XmlScan::attributes()
     }
 }
 
-bool XmlScan::startTag()
+Q_ALWAYS_INLINE bool XmlScan::startTag()
 {
     ++m_p; // '<'
     QByteArrayView own;
@@ -298,7 +298,7 @@ bool XmlScan::startTag()
     return true;
 }
 
-bool XmlScan::endTag()
+Q_ALWAYS_INLINE bool XmlScan::endTag()
 {
     m_p += 2; // "</"
     // The open element's name, and no more of a name after it.
@@ -469,61 +469,62 @@ XmlScan::Step XmlScan::content(XmlText *text)
         m_open.pop_back();
         return Step::End;
     }
+    // The position is kept in a local until the markup after the text: this is the loop every
+    // byte of character data goes through.
+    const uchar *p = m_p;
+    const uchar *const end = m_end;
     for (;;) {
         // A run of text. A tree reader makes no node of one that is only blanks.
-        const uchar *start = m_p;
-        {
-            const uchar *p = start;
-            while (p < m_end && isBlank(*p))
-                ++p;
-            m_p = p;
-        }
-        if (m_p == m_end)
+        const uchar *start = p;
+        while (p < end && isBlank(*p))
+            ++p;
+        if (p == end)
             return (fail(), Step::Fail); // the open element is never closed
-        if (*m_p != '<') {
-            XmlPiece piece;
-            m_p = start;
+        if (*p != '<') {
+            bool plain = true;
+            bool ascii = true;
+            p = start;
             for (;;) {
-                m_p = skipOrdinary(m_p, m_end);
-                if (m_p == m_end)
+                p = skipOrdinary(p, end);
+                if (p == end)
                     return (fail(), Step::Fail);
-                const uchar c = *m_p;
-                const uchar cls = kText[c];
+                const uchar cls = kText[*p];
                 if (cls == Markup)
                     break;
-                if (cls == Reference) {
-                    piece.plain = false;
-                    if (!reference(&m_p))
-                        return (fail(), Step::Fail);
-                } else if (cls == Return) {
-                    piece.plain = false;
-                    ++m_p;
-                } else if (cls == High) {
-                    piece.ascii = false;
+                if (cls == High) {
+                    ascii = false;
                     // A run of characters beyond ASCII, Chinese text, at once.
-                    const uchar *p = m_p;
                     do {
                         if (!character(&p))
                             return (fail(), Step::Fail);
-                    } while (p < m_end && *p >= 0x80);
-                    m_p = p;
+                    } while (p < end && *p >= 0x80);
                 } else if (cls == Ordinary) {
-                    ++m_p; // a tab or a line feed
+                    ++p; // a tab or a line feed
+                } else if (cls == Reference) {
+                    plain = false;
+                    if (!reference(&p))
+                        return (fail(), Step::Fail);
+                } else if (cls == Return) {
+                    plain = false;
+                    ++p;
                 } else {
                     return (fail(), Step::Fail);
                 }
             }
             if (text) {
-                piece.raw = QByteArrayView(reinterpret_cast<const char *>(start), m_p - start);
-                text->pieces.append(piece);
+                XmlPiece &piece = text->pieces.emplace_back();
+                piece.raw = QByteArrayView(reinterpret_cast<const char *>(start), p - start);
+                piece.plain = plain;
+                piece.ascii = ascii;
                 ++text->nodes;
             }
         }
         // At '<'.
-        const qsizetype left = m_end - m_p;
+        const qsizetype left = end - p;
         if (left < 2)
             return (fail(), Step::Fail);
-        const uchar next = m_p[1];
+        const uchar next = p[1];
+        m_p = p;
         if (isNameStart(next))
             return startTag() ? Step::Child : Step::Fail;
         if (next == '/')
@@ -531,14 +532,15 @@ XmlScan::Step XmlScan::content(XmlText *text)
         bool ok = false;
         if (next == '?')
             ok = instruction(false);
-        else if (left >= 4 && QByteArrayView(reinterpret_cast<const char *>(m_p), 4) == "<!--")
+        else if (left >= 4 && QByteArrayView(reinterpret_cast<const char *>(p), 4) == "<!--")
             ok = comment();
-        else if (left >= 9 && QByteArrayView(reinterpret_cast<const char *>(m_p), 9) == "<![CDATA[")
+        else if (left >= 9 && QByteArrayView(reinterpret_cast<const char *>(p), 9) == "<![CDATA[")
             ok = cdata(text);
         else
             fail();
         if (!ok)
             return Step::Fail;
+        p = m_p;
     }
 }
 
@@ -616,7 +618,7 @@ QString XmlScan::text(const XmlPiece &piece) const
     // Bytes this reader read as UTF-8 are well-formed characters up to U+FFFF: decoded without
     // checks, but for a leading byte-order mark, which QString::fromUtf8 drops.
     const QByteArrayView raw = piece.raw;
-    if (raw.startsWith("\xEF\xBB\xBF"))
+    if (raw.size() >= 3 && uchar(raw[0]) == 0xEF && uchar(raw[1]) == 0xBB && uchar(raw[2]) == 0xBF)
         return QString::fromUtf8(raw);
     QString out(raw.size(), Qt::Uninitialized);
     char16_t *o = reinterpret_cast<char16_t *>(out.data());
