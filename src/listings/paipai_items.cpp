@@ -84,15 +84,11 @@ void ReadPaipaiRecords(QByteArray utf8, PaipaiRecordSink &sink)
 PaipaiItem PaipaiItemOf(const PaipaiRecordText &record)
 {
     PaipaiItem item;
-    QByteArray utf8;
     for (int i = 0; i < PaipaiFieldCount; ++i) {
         // A text interrupted by markup is its pieces' texts one after the other.
         QString &text = item.*fields[i].member;
-        for (const XmlPiece &piece : record.field[i].pieces) {
-            utf8.clear();
-            record.scan->appendUtf8(piece, &utf8);
-            text += TextOfXmlUtf8(utf8);
-        }
+        for (const XmlPiece &piece : record.field[i].pieces)
+            text += record.scan->text(piece);
     }
     item.img = ThumbnailAddress(item.img);
     item.creditIcon = CreditIconNumber(item.credit);

@@ -77,6 +77,9 @@ public:
     // references replaced, line ends as line feeds, GBK decoded.
     void appendUtf8(const XmlPiece &piece, QByteArray *out) const;
 
+    // The text of a piece of this document, exactly TextOfXmlUtf8 of its UTF-8 value.
+    QString text(const XmlPiece &piece) const;
+
 private:
     enum class Step { Child, End, Fail };
 
