@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVarLengthArray>
 
+#include <cstring>
+
 // One piece of character data inside an element, as a tree reader makes it one text node: a run
 // of text between two pieces of markup (a run of blanks alone is none), or a CDATA section.
 struct XmlPiece
@@ -105,16 +107,11 @@ private:
     QVarLengthArray<QByteArrayView, 16> m_open; // names of the open elements, root first
 };
 
-// Whether an element's name is the given one; inline, for the many tests of short names.
+// Whether an element's name is the given one; inline, for the many tests of short names: with a
+// literal the comparison of the bytes compiles to a few word comparisons.
 inline bool XmlNameIs(QByteArrayView name, QByteArrayView wanted)
 {
-    if (name.size() != wanted.size())
-        return false;
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        if (name[i] != wanted[i])
-            return false;
-    }
-    return true;
+    return name.size() == wanted.size() && std::memcmp(name.data(), wanted.data(), size_t(name.size())) == 0;
 }
 
 // The text of UTF-8 bytes exactly as QString::fromUtf8 gives it (a leading byte-order mark
