@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: Quelvar
 //
 // Pixel tests of the browser tab strip, on its rendered picture.
+#include "browser/browser_setup.h"
 #include "browser/tab_strip_geometry.h"
 #include "browser/web_tab_ctrl.h"
 
@@ -262,6 +263,8 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The process as the program sets it up (no GL on the display connection).
+    PrepareBrowserEngine();
     QApplication app(argc, argv);
     TestWebTabCtrl test;
     return QTest::qExec(&test, argc, argv);
