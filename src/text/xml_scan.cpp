@@ -4,6 +4,8 @@
 
 #include "text/gbk.h"
 
+#include <QtEndian>
+
 #include <array>
 #include <cstring>
 
@@ -200,6 +202,38 @@ Q_ALWAYS_INLINE bool XmlScan::character(const uchar **at) const
         return true;
     }
     return false;
+}
+
+// A run of characters of 0x80 and above at *at, moved past it. Chinese text is such runs of
+// three-byte characters: those are checked three bytes at once, the rest one by one.
+Q_ALWAYS_INLINE bool XmlScan::characters(const uchar **at) const
+{
+    const uchar *p = *at;
+    const uchar *const end = m_end;
+    do {
+        if (m_encoding == Encoding::Utf8) {
+            // Four bytes are read for three: the fourth is never past the end.
+            while (end - p >= 4) {
+                quint32 w = 0;
+                std::memcpy(&w, p, 4);
+                w = qFromLittleEndian(w);
+                // A lead byte of E0 to EF and two continuation bytes...
+                if ((w & 0xC0C0F0) != 0x8080E0)
+                    break;
+                // ... neither overlong nor a surrogate.
+                const quint32 lead = w & 0x0F;
+                if ((lead == 0x0 && (w & 0x2000) == 0) || (lead == 0xD && (w & 0x2000) != 0))
+                    break;
+                p += 3;
+            }
+            if (p == end || *p < 0x80)
+                break;
+        }
+        if (!character(&p))
+            return false;
+    } while (p < end && *p >= 0x80);
+    *at = p;
+    return true;
 }
 
 bool XmlScan::reference(const uchar **at) const
@@ -494,10 +528,8 @@ XmlScan::Step XmlScan::content(XmlText *text)
                 if (cls == High) {
                     ascii = false;
                     // A run of characters beyond ASCII, Chinese text, at once.
-                    do {
-                        if (!character(&p))
-                            return (fail(), Step::Fail);
-                    } while (p < end && *p >= 0x80);
+                    if (!characters(&p))
+                        return (fail(), Step::Fail);
                 } else if (cls == Ordinary) {
                     ++p; // a tab or a line feed
                 } else if (cls == Reference) {
@@ -544,13 +576,76 @@ XmlScan::Step XmlScan::content(XmlText *text)
     }
 }
 
+// The open element when it holds at most one run of text without references or carriage
+// returns: read to and with its end tag, as content() reads it. Other when it holds anything
+// else, with nothing read: content() then reads it from the same place.
+Q_ALWAYS_INLINE XmlScan::Leaf XmlScan::leaf(XmlText *text)
+{
+    if (m_emptyOpen || m_open.isEmpty())
+        return Leaf::Other;
+    const uchar *p = m_p;
+    const uchar *const end = m_end;
+    const uchar *const start = p;
+    while (p < end && isBlank(*p))
+        ++p;
+    if (p == end)
+        return Leaf::Other;
+    bool ascii = true;
+    bool run = false;
+    if (*p != '<') {
+        run = true;
+        p = start;
+        for (;;) {
+            p = skipOrdinary(p, end);
+            if (p == end)
+                return Leaf::Other;
+            const uchar c = *p;
+            if (c == '<')
+                break;
+            if (c >= 0x80) {
+                ascii = false;
+                if (!characters(&p))
+                    return Leaf::Other;
+            } else if (c == '\t' || c == '\n') {
+                ++p;
+            } else {
+                return Leaf::Other;
+            }
+        }
+    }
+    if (end - p < 2 || p[1] != '/')
+        return Leaf::Other;
+    if (run && text) {
+        XmlPiece &piece = text->pieces.emplace_back();
+        piece.raw = QByteArrayView(reinterpret_cast<const char *>(start), p - start);
+        piece.ascii = ascii;
+        ++text->nodes;
+    }
+    m_p = p;
+    return endTag() ? Leaf::Read : Leaf::Fail;
+}
+
 bool XmlScan::nextChild()
 {
+    // Markup right after markup, as between the fields of a record: no text to look at.
+    if (!m_emptyOpen && !m_open.isEmpty() && m_end - m_p >= 2 && m_p[0] == '<') {
+        if (isNameStart(m_p[1]))
+            return startTag();
+        if (m_p[1] == '/') {
+            endTag();
+            return false;
+        }
+    }
     return content(nullptr) == Step::Child;
 }
 
 bool XmlScan::skip()
 {
+    switch (leaf(nullptr)) {
+    case Leaf::Read: return true;
+    case Leaf::Fail: return false;
+    case Leaf::Other: break;
+    }
     for (int depth = 1; depth > 0;) {
         switch (content(nullptr)) {
         case Step::Child: ++depth; break;
@@ -563,6 +658,11 @@ bool XmlScan::skip()
 
 bool XmlScan::readText(XmlText *text)
 {
+    switch (leaf(text)) {
+    case Leaf::Read: return true;
+    case Leaf::Fail: return false;
+    case Leaf::Other: break;
+    }
     for (;;) {
         switch (content(text)) {
         case Step::Child:

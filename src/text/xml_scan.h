@@ -84,8 +84,10 @@ public:
 
 private:
     enum class Step { Child, End, Fail };
+    enum class Leaf { Read, Fail, Other };
 
     Step content(XmlText *text);
+    Leaf leaf(XmlText *text);
     bool startTag();
     bool endTag();
     bool misc();
@@ -96,6 +98,7 @@ private:
     bool name(QByteArrayView *out);
     bool attributes();
     bool character(const unsigned char **at) const;
+    bool characters(const unsigned char **at) const;
     bool fail();
 
     const unsigned char *m_p;

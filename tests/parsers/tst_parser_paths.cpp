@@ -599,10 +599,33 @@ void TestParserPaths::categoryScanMatchesCursor_data()
     row("response without wrapper", "<itemcats_get_response>" + plain + "</itemcats_get_response>", true);
     row("another root", "<error_response><item_cat><cid>1</cid></item_cat></error_response>", true);
     row("nested categories", categoryAnswer("<item_cat><cid>1</cid><item_cat><cid>2</cid></item_cat></item_cat>"), true);
+    row("three-byte characters at their limits",
+        categoryAnswer(category("1", "true", "\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBD\xE0\xBF\xBF")), true);
+    row("two- and three-byte characters in one run", categoryAnswer(category("1", "true", "\xC3\xA9\xE4\xB8\xAD\xC3\xA9\xE4\xB8\xAD")), true);
+    row("character right before the end tag", categoryAnswer(category("\xE4\xB8\xAD", "true", "\xC3\xA9")), true);
+    row("blanks around and inside fields", categoryAnswer("<item_cat>\n\t<cid>\t1\n</cid> <name>  </name>\r\n"
+                                                          "<is_parent>\r\ntrue</is_parent>\n</item_cat>\n"), true);
+    row("tabs and line feeds in a field", categoryAnswer(category("1", "true", "a\tb\nc\xE4\xB8\xAD\n")), true);
+    row("text then an element in a field", categoryAnswer(category("1<b>2</b>3", "true", "a<b/>\xE4\xB8\xAD")), true);
+    row("text then a comment in a field", categoryAnswer(category("1<!-- x -->", "true", "\xE4\xB8\xAD<![CDATA[b]]>")), true);
+    row("skipped field with children", categoryAnswer("<item_cat><parent_cid>0<x>1</x></parent_cid><cid>1</cid>"
+                                                      "<parent_cid/><parent_cid> </parent_cid></item_cat>"), true);
+    row("long element names", categoryAnswer("<item_cat><a_rather_long_field_name>1</a_rather_long_field_name>"
+                                             "<cid>1</cid ></item_cat>"), true);
 
     const QByteArray good = categoryAnswer(plain);
     row("cut", good.left(good.size() - 10), false);
     row("mismatched end tag", categoryAnswer("<item_cat><cid>1</cud></item_cat>"), false);
+    row("mismatched long end tag", categoryAnswer("<item_cat><is_parent>true</is_parenx></item_cat>"), false);
+    row("end tag with more of the name", categoryAnswer("<item_cat><parent_cid>0</parent_cidd></item_cat>"), false);
+    row("mismatched end tag of a long name",
+        categoryAnswer("<item_cat><a_rather_long_field_name>1</a_rather_long_field_nane></item_cat>"), false);
+    row("end tag of an empty field mismatched", categoryAnswer("<item_cat><cid></cix></item_cat>"), false);
+    row("overlong three-byte character", categoryAnswer(category("1", "true", "\xE4\xB8\xAD\xE0\x9F\xBF")), false);
+    row("surrogate after Chinese text", categoryAnswer(category("1", "true", "\xE4\xB8\xAD\xED\xBF\xBF")), false);
+    row("continuation byte missing in a run", categoryAnswer(category("1", "true", "\xE4\xB8\xAD\xE4\xB8<")), false);
+    row("control character in a field", categoryAnswer(category("1\x01", "true", "n")), false);
+    row("cut inside Chinese text", categoryAnswer(category("1", "true", "n")).left(60) + "<name>\xE4\xB8\xAD\xE4", false);
     row("doctype", "<!DOCTYPE x>" + good, false);
     row("garbage after the root", good + "<", false);
     row("invalid UTF-8", categoryAnswer(category("1", "true", "\xC0\x80")), false);
