@@ -169,6 +169,7 @@ XmlScan::XmlScan(QByteArrayView document, Encoding encoding)
     : m_p(reinterpret_cast<const uchar *>(document.data()))
     , m_end(m_p + document.size())
     , m_encoding(encoding)
+    , m_nameEndsInside(m_end != m_p && !isNameByte(m_end[-1]))
 {
 }
 
@@ -222,7 +223,7 @@ Q_ALWAYS_INLINE bool XmlScan::characters(const uchar **at) const
                     break;
                 // ... neither overlong nor a surrogate.
                 const quint32 lead = w & 0x0F;
-                if ((lead == 0x0 && (w & 0x2000) == 0) || (lead == 0xD && (w & 0x2000) != 0))
+                if (((0x2001u >> lead) & 1) != 0 && (lead == 0x0) == ((w & 0x2000) == 0))
                     break;
                 p += 3;
             }
@@ -248,8 +249,13 @@ Q_ALWAYS_INLINE bool XmlScan::name(QByteArrayView *out)
     if (start == end || !isNameStart(*start))
         return fail();
     const uchar *p = start + 1;
-    while (p < end && isNameByte(*p))
-        ++p;
+    if (m_nameEndsInside) {
+        while (isNameByte(*p))
+            ++p;
+    } else {
+        while (p < end && isNameByte(*p))
+            ++p;
+    }
     m_p = p;
     *out = QByteArrayView(reinterpret_cast<const char *>(start), p - start);
     return true;
@@ -342,15 +348,15 @@ Q_ALWAYS_INLINE bool XmlScan::endTag()
     const qsizetype n = open.size();
     if (m_end - m_p <= n || isNameByte(m_p[n]))
         return fail();
-    if (n <= 8 && m_end - m_p >= 8) {
-        // Both names lie in the document before its end, so eight bytes of each can be read:
-        // the usual short name is one comparison.
-        quint64 own = 0;
-        quint64 wanted = 0;
-        std::memcpy(&own, m_p, 8);
-        std::memcpy(&wanted, open.data(), 8);
-        const quint64 mask = n == 8 ? ~quint64(0) : (quint64(1) << (8 * n)) - 1;
-        if (((own ^ wanted) & mask) != 0)
+    if (n <= 16 && m_end - m_p >= 16) {
+        // Both names lie in the document before its end, so sixteen bytes of each can be read:
+        // the usual name is one or two comparisons of words, read as little-endian so that a
+        // mask of the low bytes keeps the first ones.
+        const auto differ = [&](qsizetype at, qsizetype bytes) {
+            const quint64 mask = bytes >= 8 ? ~quint64(0) : (quint64(1) << (8 * bytes)) - 1;
+            return ((qFromLittleEndian<quint64>(m_p + at) ^ qFromLittleEndian<quint64>(open.data() + at)) & mask) != 0;
+        };
+        if (differ(0, n) || (n > 8 && differ(8, n - 8)))
             return fail();
     } else if (!XmlNameIs(QByteArrayView(m_p, n), open)) {
         return fail();
@@ -721,12 +727,26 @@ QString XmlScan::text(const XmlPiece &piece) const
     if (raw.size() >= 3 && uchar(raw[0]) == 0xEF && uchar(raw[1]) == 0xBB && uchar(raw[2]) == 0xBF)
         return QString::fromUtf8(raw);
     QString out(raw.size(), Qt::Uninitialized);
-    char16_t *o = reinterpret_cast<char16_t *>(out.data());
+    char16_t *const begin = reinterpret_cast<char16_t *>(out.data());
+    char16_t *o = begin;
     const auto *p = reinterpret_cast<const uchar *>(raw.data());
     const uchar *end = p + raw.size();
     while (p < end) {
         const uchar b = *p;
         if (b < 0x80) {
+#if defined(__SSE2__)
+            // Eight ASCII bytes, as ids are, widened at once. There is a unit for every byte
+            // left, so the eight units fit.
+            if (end - p >= 8) {
+                const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p));
+                if (_mm_movemask_epi8(bytes) == 0) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
+                    o += 8;
+                    p += 8;
+                    continue;
+                }
+            }
+#endif
             *o++ = b;
             ++p;
         } else if (b < 0xE0) {
@@ -737,7 +757,9 @@ QString XmlScan::text(const XmlPiece &piece) const
             p += 3;
         }
     }
-    out.resize(o - reinterpret_cast<const char16_t *>(out.constData()));
+    // ASCII text has its size already.
+    if (o - begin != raw.size())
+        out.resize(o - begin);
     return out;
 }
 

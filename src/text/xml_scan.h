@@ -107,6 +107,8 @@ private:
     QByteArrayView m_name;
     bool m_emptyOpen = false; // the open element came from an empty-element tag
     bool m_declined = false;
+    // The document's last byte ends any name: a name is then read without looking for the end.
+    bool m_nameEndsInside = false;
     QVarLengthArray<QByteArrayView, 16> m_open; // names of the open elements, root first
 };
 

@@ -625,6 +625,9 @@ void TestParserPaths::categoryScanMatchesCursor_data()
     row("surrogate after Chinese text", categoryAnswer(category("1", "true", "\xE4\xB8\xAD\xED\xBF\xBF")), false);
     row("continuation byte missing in a run", categoryAnswer(category("1", "true", "\xE4\xB8\xAD\xE4\xB8<")), false);
     row("control character in a field", categoryAnswer(category("1\x01", "true", "n")), false);
+    row("cut in a start tag's name", good.left(good.indexOf("<is_parent>") + 5), false);
+    row("cut in an end tag's name", good.left(good.indexOf("</is_parent>") + 6), false);
+    row("name after the root", good + "x", false);
     row("cut inside Chinese text", categoryAnswer(category("1", "true", "n")).left(60) + "<name>\xE4\xB8\xAD\xE4", false);
     row("doctype", "<!DOCTYPE x>" + good, false);
     row("garbage after the root", good + "<", false);
