@@ -3,7 +3,6 @@
 #include "categories/insert_category_nodes.h"
 
 #include "categories/category_answer.h"
-#include "categories/category_icons.h"
 #include "categories/category_item.h"
 #include "categories/my_tree_ctrl.h"
 
@@ -25,7 +24,7 @@ void insertEntries(const std::vector<CategoryEntry> &entries, bool nonEmpty, CMy
         node.isParent = entry.isParent;
         node.childrenPending = 1;
         node.cid = entry.cid;
-        node.iconIndex = parentItem ? (parent ? parent->iconIndex : 0) : TopLevelIconIndex(entry.cid);
+        node.iconIndex = parentItem ? (parent ? parent->iconIndex : 0) : TopLevelIconIndexOf(entry.cid);
         auto *item = new CategoryItem(entry.name, std::move(node));
         tree->decorateItem(item);
         items.append(item);

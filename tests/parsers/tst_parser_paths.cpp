@@ -5,6 +5,7 @@
 // replace, on generated inputs: ASCII runs of every length across the block boundaries of the
 // fast paths, every kind of lead byte, sequences cut short at the end.
 #include "categories/category_answer.h"
+#include "categories/category_icons.h"
 #include "listings/result_page.h"
 #include "paipai_answer.h"
 #include "net/request_text.h"
@@ -304,6 +305,9 @@ private Q_SLOTS:
     void paipaiScanMatchesCursorOnGeneratedAnswers();
     void categoryScanMatchesCursor_data();
     void categoryScanMatchesCursor();
+    void iconIndexMatchesIconMap_data();
+    void iconIndexMatchesIconMap();
+    void iconIndexMatchesIconMapNearTableIds();
 };
 
 void TestParserPaths::utf8ToTextMatchesDecodeLoop()
@@ -652,6 +656,53 @@ void TestParserPaths::categoryScanMatchesCursor()
     else
         QVERIFY(scanned.empty());
     QVERIFY(sameEntries(ReadCategoryAnswer(answer.constData()), viaCursor));
+}
+
+void TestParserPaths::iconIndexMatchesIconMap_data()
+{
+    QTest::addColumn<QString>("cid");
+    QTest::newRow("all goods") << QStringLiteral("0");
+    QTest::newRow("two digits") << QStringLiteral("27");
+    QTest::newRow("eight digits") << QStringLiteral("50020485");
+    QTest::newRow("last in the table") << QStringLiteral("50022517");
+    QTest::newRow("not in the table") << QStringLiteral("12345");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("nine digits") << QStringLiteral("500204850");
+    QTest::newRow("table id with a zero unit after it") << QString(QStringLiteral("27") + QChar(0));
+    QTest::newRow("zero unit before a table id") << QString(QChar(0) + QStringLiteral("27"));
+    QTest::newRow("table id plus a character beyond ASCII") << QString(QStringLiteral("27") + QChar(0x4E2D));
+    QTest::newRow("character beyond ASCII alone") << QString(QChar(0x4E2D));
+    QTest::newRow("table id in wide digits") << QString::fromUtf16(u"\uFF12\uFF17");
+    QTest::newRow("table id with a blank") << QStringLiteral(" 27");
+}
+
+void TestParserPaths::iconIndexMatchesIconMap()
+{
+    QFETCH(QString, cid);
+    QCOMPARE(TopLevelIconIndexOf(cid), TopLevelIconIndex(cid));
+}
+
+void TestParserPaths::iconIndexMatchesIconMapNearTableIds()
+{
+    // Every id of the table, and every id one edit away from one: a character changed, added
+    // at either end, or left out.
+    int found = 0;
+    for (QStringView id : CategoryIconCids) {
+        QList<QString> near{id.toString(), id.toString() + u'0', u'1' + id.toString(), id.toString().chopped(1)};
+        for (qsizetype i = 0; i < id.size(); ++i) {
+            QString changed = id.toString();
+            changed[i] = QChar(changed[i].unicode() == u'9' ? u'0' : char16_t(changed[i].unicode() + 1));
+            near << changed;
+        }
+        for (const QString &cid : std::as_const(near)) {
+            const int expected = TopLevelIconIndex(cid);
+            if (TopLevelIconIndexOf(cid) != expected)
+                QFAIL(qPrintable(QStringLiteral("icon index of \"%1\" differs").arg(cid)));
+            found += expected != 0;
+        }
+    }
+    // The table's own ids are all found (0 is the index of the first).
+    QVERIFY(found >= int(CategoryIconCids.size()) - 1);
 }
 
 QTEST_GUILESS_MAIN(TestParserPaths)
