@@ -9,7 +9,7 @@
 namespace {
 // nonEmpty: the answer's text is not empty. It marks the parent loaded before and whatever the
 // parsing: an answer that holds nothing is still the answer.
-void insertEntries(const std::vector<CategoryEntry> &entries, bool nonEmpty, CMyTreeCtrl *tree,
+void insertEntries(std::vector<CategoryEntry> entries, bool nonEmpty, CMyTreeCtrl *tree,
                    QTreeWidgetItem *parentItem)
 {
     CategoryNode *parent = NodeOf(parentItem);
@@ -19,12 +19,12 @@ void insertEntries(const std::vector<CategoryEntry> &entries, bool nonEmpty, CMy
         return;
     QList<QTreeWidgetItem *> items;
     items.reserve(qsizetype(entries.size()));
-    for (const CategoryEntry &entry : entries) {
+    for (CategoryEntry &entry : entries) {
         CategoryNode node;
         node.isParent = entry.isParent;
         node.childrenPending = 1;
-        node.cid = entry.cid;
-        node.iconIndex = parentItem ? (parent ? parent->iconIndex : 0) : TopLevelIconIndexOf(entry.cid);
+        node.cid = std::move(entry.cid);
+        node.iconIndex = parentItem ? (parent ? parent->iconIndex : 0) : TopLevelIconIndexOf(node.cid);
         auto *item = new CategoryItem(entry.name, std::move(node));
         tree->decorateItem(item);
         items.append(item);
