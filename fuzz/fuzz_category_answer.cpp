@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: Quelvar
 #include "categories/category_answer.h"
+#include "categories/category_icons.h"
 #include "fuzz_support.h"
 #include "net/request_text.h"
 #include "text/xml_cursor.h"
@@ -63,6 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // A field read from the document is whole text: no half of a surrogate pair.
         FUZZ_CHECK(e.cid.isValidUtf16());
         FUZZ_CHECK(e.name.isValidUtf16());
+        // The packed table of icon ids answers as the icon map does.
+        FUZZ_CHECK(TopLevelIconIndexOf(e.cid) == TopLevelIconIndex(e.cid));
+        FUZZ_CHECK(TopLevelIconIndexOf(e.name) == TopLevelIconIndex(e.name));
     }
 
     // The plain-UTF-8 test agrees with a strict decoder: those bytes decode without a
