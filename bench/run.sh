@@ -71,9 +71,12 @@ section "3. Window thread never waits"
 "${display[@]}" "$b/stall/bench_stall" 2>"$out/stall.err" | tee "$out/stall" | grep -v '^= '
 
 section "4. Parsers"
-gbench categories "${display[@]}" "$b/categories/bench_category_insert"
-gbench listings "$b/listings/bench_paipai_page"
-gbench text "$b/text/bench_text_codecs"
+# Each case against its limit in one run: repetitions in random order, so that a change of the
+# machine's pace hits both alike; medians.
+interleaved=(--benchmark_repetitions=9 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true)
+gbench categories "${display[@]}" "$b/categories/bench_category_insert" "${interleaved[@]}"
+gbench listings "$b/listings/bench_paipai_page" "${interleaved[@]}"
+gbench text "$b/text/bench_text_codecs" "${interleaved[@]}"
 
 section "5. HttpGet against curl, 64 MB on loopback"
 gbench net "$b/net/bench_http_get"
@@ -100,8 +103,14 @@ def times(name):
     p = os.path.join(out, name + ".csv")
     t = {}
     if os.path.exists(p):
-        for r in csv.DictReader(open(p)):
+        rows = list(csv.DictReader(open(p)))
+        # Repeated runs report aggregates: their medians stand for the case.
+        medians = any(r["name"].endswith("_median") for r in rows)
+        for r in rows:
+            if medians and not r["name"].endswith("_median"):
+                continue
             name = re.sub(r"/(min_time:[0-9.]+|real_time|repeats:\d+)", "", r["name"])
+            name = re.sub(r"_median$", "", name)
             t[name] = float(r["real_time"])
     return t
 
