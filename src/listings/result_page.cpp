@@ -222,16 +222,17 @@ public:
     // The blocks go into page after what it holds; finish() trims it to what was written.
     GbkBlockWriter(QByteArray &page, const ResultPageSettings &settings)
         : m_page(page)
-        , m_used(page.size())
         , m_settings(settings)
-        , m_shopHost(pageBytes(settings.shopHost))
-        , m_imageHost(pageBytes(settings.imageHost))
-        , m_qqStatusHost(pageBytes(settings.qqStatusHost))
     {
+        const qsizetype used = m_page.size();
         m_page.resize(m_page.capacity());
+        m_base = m_page.data();
+        m_out = m_base + used;
+        m_limit = m_base + m_page.size();
+        joinFixedRuns();
     }
 
-    void finish() { m_page.resize(m_used); }
+    void finish() { m_page.resize(m_out - m_base); }
 
     void plain(const PaipaiRecordBytes &r) override
     {
@@ -247,34 +248,53 @@ public:
     // bytes goes into the page as its bytes, any other field through its UTF-8 value.
     void record(const PaipaiRecordText &r) override
     {
-        QByteArrayView gbk[PaipaiFieldCount];
+        // Written before they are read: no zeroing of them for every record.
+        const char *data[PaipaiFieldCount];
+        qsizetype size[PaipaiFieldCount];
         bool asIs[PaipaiFieldCount];
-        QByteArray utf8[PaipaiFieldCount];
+        qsizetype at[PaipaiFieldCount];
+        // The UTF-8 values of the record, one after the other in one buffer kept from record to
+        // record; at holds where each starts until the last is appended.
+        m_utf8.resize(0);
         for (int i = 0; i < PaipaiFieldCount; ++i) {
             const XmlText &text = r.field[i];
             if (text.pieces.size() > 1) {
                 item(PaipaiItemOf(r));
                 return;
             }
-            const XmlPiece *piece = text.pieces.isEmpty() ? nullptr : &text.pieces[0];
-            asIs[i] = !piece || (piece->plain && (piece->ascii || IsPlainGbk(piece->raw)));
-            if (asIs[i])
-                gbk[i] = piece ? piece->raw : QByteArrayView();
-            else
-                r.scan->appendUtf8(*piece, &utf8[i]);
+            if (text.pieces.isEmpty()) {
+                asIs[i] = true;
+                data[i] = nullptr;
+                size[i] = 0;
+                continue;
+            }
+            const XmlPiece &piece = text.pieces[0];
+            asIs[i] = piece.plain && (piece.ascii || IsPlainGbk(piece.raw));
+            if (asIs[i]) {
+                data[i] = piece.raw.data();
+                size[i] = piece.raw.size();
+            } else {
+                at[i] = m_utf8.size();
+                r.scan->appendUtf8(piece, &m_utf8);
+                size[i] = m_utf8.size() - at[i];
+            }
+        }
+        for (int i = 0; i < PaipaiFieldCount; ++i) {
+            if (!asIs[i])
+                data[i] = m_utf8.constData() + at[i];
         }
         // Bytes of GBK are the UTF-8 bytes when they are ASCII, the only case rewritten on bytes.
-        const QByteArrayView img = asIs[FieldImg] ? gbk[FieldImg] : QByteArrayView(utf8[FieldImg]);
-        const QByteArrayView credit = asIs[FieldCredit] ? gbk[FieldCredit] : QByteArrayView(utf8[FieldCredit]);
+        const QByteArrayView img(data[FieldImg], size[FieldImg]);
+        const QByteArrayView credit(data[FieldCredit], size[FieldCredit]);
         if (!bytesRewritable(img, credit)) {
             item(PaipaiItemOf(r));
             return;
         }
         block(img, credit, [&](PaipaiField f, bool attribute) {
             if (asIs[f])
-                gbkValue(gbk[f], attribute);
+                gbkValue(QByteArrayView(data[f], size[f]), attribute);
             else
-                value(utf8[f], attribute);
+                value(QByteArrayView(data[f], size[f]), attribute);
         });
     }
 
@@ -300,14 +320,14 @@ private:
     void block(QByteArrayView img, QByteArrayView credit, WriteValue valueOf)
     {
         const Number icon = creditIcon(credit);
-        const std::vector<QByteArray> &fixed = fixedPieces();
-        for (size_t i = 0; i < std::size(itemPieces); ++i) {
-            bytes(fixed[i]);
-            switch (itemPieces[i].value) {
-            case Value::None: break;
-            case Value::ShopHost: bytes(m_shopHost); break;
-            case Value::ImageHost: bytes(m_imageHost); break;
-            case Value::QqStatusHost: bytes(m_qqStatusHost); break;
+        const char *const fixed = m_fixed.constData();
+        for (const Run &run : m_runs) {
+            fixedBytes(fixed + run.from, run.size);
+            switch (run.value) {
+            case Value::None:
+            case Value::ShopHost:
+            case Value::ImageHost:
+            case Value::QqStatusHost: break;
             case Value::Img: thumbnail(img); break;
             case Value::CreditIcon: value(icon.view(), true); break;
             case Value::Link: valueOf(FieldLink, true); break;
@@ -320,6 +340,26 @@ private:
             case Value::Addr: valueOf(FieldAddr, false); break;
             }
         }
+    }
+
+    // The fixed pieces with the hosts between them joined into runs, each followed by a value of
+    // the record: a block is then a handful of copies rather than one for every piece.
+    void joinFixedRuns()
+    {
+        qsizetype from = 0;
+        for (size_t i = 0; i < std::size(itemPieces); ++i) {
+            m_fixed.append(fixedPieces()[i]);
+            switch (itemPieces[i].value) {
+            case Value::ShopHost: m_fixed.append(pageBytes(m_settings.shopHost)); continue;
+            case Value::ImageHost: m_fixed.append(pageBytes(m_settings.imageHost)); continue;
+            case Value::QqStatusHost: m_fixed.append(pageBytes(m_settings.qqStatusHost)); continue;
+            default: break;
+            }
+            m_runs.push_back(Run{from, m_fixed.size() - from, itemPieces[i].value});
+            from = m_fixed.size();
+        }
+        // Runs are copied sixteen bytes at a time: the last may read up to fifteen past its end.
+        m_fixed.append(QByteArray(kChunk, '\0'));
     }
 
     static const std::vector<QByteArray> &fixedPieces()
@@ -419,17 +459,58 @@ private:
     // Room for n more bytes at the end of what is written.
     char *room(qsizetype n)
     {
-        if (m_used + n > m_page.size())
-            m_page.resize(std::max(m_page.size() * 2, m_used + n));
-        return m_page.data() + m_used;
+        if (Q_UNLIKELY(m_limit - m_out < n))
+            grow(n);
+        return m_out;
     }
 
+    Q_NEVER_INLINE void grow(qsizetype n)
+    {
+        const qsizetype used = m_out - m_base;
+        m_page.resize(std::max(m_page.size() * 2, used + n));
+        m_base = m_page.data();
+        m_out = m_base + used;
+        m_limit = m_base + m_page.size();
+    }
+
+    static constexpr qsizetype kChunk = 16;
+
+    // A run of the fixed bytes, whose buffer may be read past the run: sixteen bytes at a time,
+    // the last chunk's surplus overwritten by what follows or trimmed by finish().
+    void fixedBytes(const char *from, qsizetype n)
+    {
+        char *o = room(n + kChunk);
+        for (qsizetype i = 0; i < n; i += kChunk)
+            std::memcpy(o + i, from + i, kChunk);
+        m_out = o + n;
+    }
+
+    // The values are short: copied here in a few overlapping word moves rather than by a call.
+    // Nothing past the source is read, which may be the document's last bytes.
     void bytes(QByteArrayView b)
     {
-        // An empty view may have no data at all, and memcpy must not be given a null source.
-        if (!b.isEmpty())
-            std::memcpy(room(b.size()), b.data(), size_t(b.size()));
-        m_used += b.size();
+        const qsizetype n = b.size();
+        const char *s = b.data();
+        char *o = room(n);
+        if (n >= 16) {
+            qsizetype i = 0;
+            for (; i + 16 <= n; i += 16)
+                std::memcpy(o + i, s + i, 16);
+            if (i < n)
+                std::memcpy(o + n - 16, s + n - 16, 16);
+        } else if (n >= 8) {
+            std::memcpy(o, s, 8);
+            std::memcpy(o + n - 8, s + n - 8, 8);
+        } else if (n >= 4) {
+            std::memcpy(o, s, 4);
+            std::memcpy(o + n - 4, s + n - 4, 4);
+        } else if (n > 0) {
+            // One, two or three bytes: the first, the middle and the last.
+            o[0] = s[0];
+            o[n / 2] = s[n / 2];
+            o[n - 1] = s[n - 1];
+        }
+        m_out = o + n;
     }
 
     // ThumbnailAddress of an ASCII address that needs no escaping, written as it goes: pattern
@@ -438,7 +519,6 @@ private:
     {
         // Each 5-byte match becomes 7 bytes.
         char *o = room(img.size() * 2);
-        const char *start = o;
         qsizetype from = 0;
         for (qsizetype at; (at = find(img, "jpg.2", from)) >= 0; from = at + 5) {
             std::memcpy(o, img.data() + from, size_t(at - from));
@@ -450,14 +530,14 @@ private:
         if (img.size() > from)
             std::memcpy(o, img.data() + from, size_t(img.size() - from));
         o += img.size() - from;
-        m_used += o - start;
+        m_out = o;
     }
 
     void value(QByteArrayView b, bool attribute)
     {
         if (!attribute || !needsEscape(b)) {
             if (char *end = WriteGbkOfPlainUtf8(b, room(b.size()))) {
-                m_used = end - m_page.constData();
+                m_out = end;
                 return;
             }
         }
@@ -479,17 +559,27 @@ private:
             case '"': bytes("&quot;"); break;
             case '<': bytes("&lt;"); break;
             case '>': bytes("&gt;"); break;
-            default: *room(1) = c; ++m_used; break;
+            default: *room(1) = c; ++m_out; break;
             }
         }
     }
 
+    // A value of the record after a run of fixed bytes.
+    struct Run
+    {
+        qsizetype from;
+        qsizetype size;
+        Value value;
+    };
+
     QByteArray &m_page;
-    qsizetype m_used;
+    char *m_base = nullptr;  // m_page's bytes
+    char *m_out = nullptr;   // where the next byte goes
+    char *m_limit = nullptr; // the end of m_page's bytes
     const ResultPageSettings &m_settings;
-    const QByteArray m_shopHost;
-    const QByteArray m_imageHost;
-    const QByteArray m_qqStatusHost;
+    QByteArray m_fixed;
+    std::vector<Run> m_runs;
+    QByteArray m_utf8;
 };
 } // namespace
 
