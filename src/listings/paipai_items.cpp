@@ -7,6 +7,7 @@
 #include "text/xml_cursor.h"
 
 #include <array>
+#include <cstring>
 
 bool PaipaiItem::operator==(const PaipaiItem &o) const
 {
@@ -96,6 +97,25 @@ PaipaiItem PaipaiItemOf(const PaipaiRecordText &record)
 }
 
 namespace {
+// Bytes of two names of n bytes, n below 16, the same: in a few overlapping word loads rather
+// than by a call, since n is known only when the document is read.
+bool sameShortName(const char *a, const char *b, size_t n)
+{
+    const auto differ = [&](size_t at, auto word) {
+        decltype(word) x, y;
+        std::memcpy(&x, a + at, sizeof x);
+        std::memcpy(&y, b + at, sizeof y);
+        return x != y;
+    };
+    if (n >= 8)
+        return !differ(0, quint64()) && !differ(n - 8, quint64());
+    if (n >= 4)
+        return !differ(0, quint32()) && !differ(n - 4, quint32());
+    if (n >= 2)
+        return !differ(0, quint16()) && !differ(n - 2, quint16());
+    return n == 0 || a[0] == b[0];
+}
+
 // The field of an element's name, PaipaiFieldCount for another element. Length and first letter
 // leave at most two fields to compare with ("commid" and "credit").
 int fieldNamed(QByteArrayView name)
@@ -116,7 +136,8 @@ int fieldNamed(QByteArrayView name)
     if (name.size() >= longest || quint8(name[0]) >= 128)
         return PaipaiFieldCount;
     for (const int i : candidates[size_t(name.size())][size_t(name[0])]) {
-        if (i < PaipaiFieldCount && XmlNameIs(name, fields[i].name))
+        // The candidates have the name's length.
+        if (i < PaipaiFieldCount && sameShortName(name.data(), fields[i].name.data(), size_t(name.size())))
             return i;
     }
     return PaipaiFieldCount;
