@@ -230,6 +230,24 @@ Q_ALWAYS_INLINE bool XmlScan::characters(const uchar **at) const
             if (p == end || *p < 0x80)
                 break;
         }
+#if defined(__SSE2__)
+        else {
+            // In GBK a byte from 0x81 to 0xFE leads a character of two bytes, and is a trail byte
+            // of one: a run of them is pairs, sixteen bytes checked at once.
+            while (end - p >= 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+                // Signed, 0x81 to 0xFE are the bytes above 0x80 and below 0xFF.
+                const __m128i pairable = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(char(0x80))),
+                                                       _mm_cmplt_epi8(v, _mm_set1_epi8(char(0xFF))));
+                const unsigned run = unsigned(__builtin_ctz(~unsigned(_mm_movemask_epi8(pairable)))) & ~1u;
+                p += run;
+                if (run < 16)
+                    break;
+            }
+            if (p == end || *p < 0x80)
+                break;
+        }
+#endif
         if (!character(&p))
             return false;
     } while (p < end && *p >= 0x80);
