@@ -329,7 +329,8 @@ private:
             case Value::ImageHost:
             case Value::QqStatusHost: break;
             case Value::Img: thumbnail(img); break;
-            case Value::CreditIcon: value(icon.view(), true); break;
+            // Digits and a sign: ASCII that needs no escaping, its own GBK.
+            case Value::CreditIcon: bytes(icon.view()); break;
             case Value::Link: valueOf(FieldLink, true); break;
             case Value::Shoplink: valueOf(FieldShoplink, true); break;
             case Value::Commid: valueOf(FieldCommid, true); break;
