@@ -401,17 +401,30 @@ private:
     }
 
     // Whether a byte of the value is one that is: sixteen bytes at a time where SSE2 is there
-    // (lanes gives the lanes that are, in their top bits), the rest one by one. Values are checked
-    // for every field of every record.
+    // (lanes gives the lanes that are, in their top bits; a zero byte never is one), a rest of
+    // four to fifteen bytes in two overlapping loads into zeroed lanes, the last few one by one.
+    // Values are checked for every field of every record, and most are short.
     template<typename Is, typename Lanes>
     static bool anyByte(QByteArrayView bytes, Is is, Lanes lanes)
     {
         const auto *p = reinterpret_cast<const quint8 *>(bytes.data());
         const quint8 *end = p + bytes.size();
 #if defined(__SSE2__)
+        const auto any = [&](__m128i v) { return _mm_movemask_epi8(lanes(v)) != 0; };
         for (; end - p >= 16; p += 16) {
-            if (_mm_movemask_epi8(lanes(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)))) != 0)
+            if (any(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p))))
                 return true;
+        }
+        const qsizetype rest = end - p;
+        if (rest >= 8) {
+            return any(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p))) ||
+                   any(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(end - 8)));
+        }
+        if (rest >= 4) {
+            qint32 first, last;
+            std::memcpy(&first, p, 4);
+            std::memcpy(&last, end - 4, 4);
+            return any(_mm_cvtsi32_si128(first)) || any(_mm_cvtsi32_si128(last));
         }
 #else
         Q_UNUSED(lanes);
