@@ -10,6 +10,7 @@
 #include "net/server_settings.h"
 #include "net/worker_hub.h"
 #include "skin/skin.h"
+#include "window_test_main.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -408,12 +409,7 @@ void TestAppShell::linkClick()
 
 int main(int argc, char **argv)
 {
-    PrepareBrowserEngine();
-    // On the program's own engine switches.
-    BrowserEngineArguments engineArguments(argc, argv);
-    QApplication app(engineArguments.argc(), engineArguments.argv());
-    TestAppShell test;
-    return QTest::qExec(&test, argc, argv);
+    return RunWindowTest<TestAppShell>(argc, argv);
 }
 
 #include "tst_app_shell.moc"

@@ -16,6 +16,7 @@
 #include "net/request_text.h"
 #include "net/server_settings.h"
 #include "net/worker_hub.h"
+#include "window_test_main.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -439,14 +440,7 @@ void TestBrowserHost::teardownDeletesEveryBrowserOnce()
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    PrepareBrowserEngine();
-    // On the program's own engine switches.
-    BrowserEngineArguments engineArguments(argc, argv);
-    QApplication app(engineArguments.argc(), engineArguments.argv());
-    TestBrowserHost test;
-    return QTest::qExec(&test, argc, argv);
+    return RunWindowTest<TestBrowserHost>(argc, argv);
 }
 
 #include "tst_browser_host.moc"

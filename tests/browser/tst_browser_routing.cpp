@@ -8,6 +8,7 @@
 #include "browser/browser_texts.h"
 #include "browser/explorer_page.h"
 #include "browser_fixture.h"
+#include "window_test_main.h"
 
 #include <QApplication>
 
@@ -147,14 +148,7 @@ void TestBrowserRouting::pagesWithoutAClick()
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    PrepareBrowserEngine();
-    // On the program's own engine switches.
-    BrowserEngineArguments engineArguments(argc, argv);
-    QApplication app(engineArguments.argc(), engineArguments.argv());
-    TestBrowserRouting test;
-    return QTest::qExec(&test, argc, argv);
+    return RunWindowTest<TestBrowserRouting>(argc, argv);
 }
 
 #include "tst_browser_routing.moc"

@@ -4,6 +4,7 @@
 // How the process is set up for its browsers: views draw without GL, no GL driver is loaded,
 // and programs started from ours get the environment ours was given.
 #include "browser/browser_setup.h"
+#include "window_test_main.h"
 
 #include <QApplication>
 #include <QFile>
@@ -66,16 +67,9 @@ void TestBrowserSetup::viewsDrawWithoutGl()
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     g_glIntegrationGiven = qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION");
     g_givenGlIntegration = qgetenv("QT_XCB_GL_INTEGRATION");
-    PrepareBrowserEngine();
-    // On the program's own engine switches.
-    BrowserEngineArguments engineArguments(argc, argv);
-    QApplication app(engineArguments.argc(), engineArguments.argv());
-    TestBrowserSetup test;
-    return QTest::qExec(&test, argc, argv);
+    return RunWindowTest<TestBrowserSetup>(argc, argv);
 }
 
 #include "tst_browser_setup.moc"

@@ -5,6 +5,7 @@
 #include "browser/browser_setup.h"
 #include "browser/browser_texts.h"
 #include "browser_fixture.h"
+#include "window_test_main.h"
 
 #include <QApplication>
 #include <QProgressBar>
@@ -49,16 +50,9 @@ void TestBrowserSlots::allSlotsInUse()
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     // 99 views in one test: a few renderer processes shared between them keep the memory small.
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--renderer-process-limit=2");
-    PrepareBrowserEngine();
-    // On the program's own engine switches.
-    BrowserEngineArguments engineArguments(argc, argv);
-    QApplication app(engineArguments.argc(), engineArguments.argv());
-    TestBrowserSlots test;
-    return QTest::qExec(&test, argc, argv);
+    return RunWindowTest<TestBrowserSlots>(argc, argv);
 }
 
 #include "tst_browser_slots.moc"

@@ -2,9 +2,9 @@
 // SPDX-FileCopyrightText: Quelvar
 //
 // Pixel tests of the browser tab strip, on its rendered picture.
-#include "browser/browser_setup.h"
 #include "browser/tab_strip_geometry.h"
 #include "browser/web_tab_ctrl.h"
+#include "window_test_main.h"
 
 #include <QApplication>
 #include <QImage>
@@ -261,13 +261,7 @@ void TestWebTabCtrl::clickChangesTabWithNotifications()
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The process as the program sets it up (no GL on the display connection).
-    PrepareBrowserEngine();
-    QApplication app(argc, argv);
-    TestWebTabCtrl test;
-    return QTest::qExec(&test, argc, argv);
+    return RunWindowTest<TestWebTabCtrl>(argc, argv);
 }
 
 #include "tst_web_tab_ctrl.moc"

@@ -10,6 +10,7 @@
 #include "category_server.h"
 #include "net/server_settings.h"
 #include "net/worker_hub.h"
+#include "window_test_main.h"
 
 #include <QApplication>
 #include <QFile>
@@ -686,12 +687,7 @@ void TestCategoryTree::selectionColours()
 
 int main(int argc, char **argv)
 {
-    PrepareBrowserEngine();
-    // On the program's own engine switches.
-    BrowserEngineArguments engineArguments(argc, argv);
-    QApplication app(engineArguments.argc(), engineArguments.argv());
-    TestCategoryTree test;
-    return QTest::qExec(&test, argc, argv);
+    return RunWindowTest<TestCategoryTree>(argc, argv);
 }
 
 #include "tst_category_tree.moc"

@@ -12,6 +12,7 @@
 #include "hostile_vendor.h"
 #include "listings/search_queries.h"
 #include "net/request_text.h"
+#include "window_test_main.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -127,14 +128,7 @@ void TestCloseWhileFetching::hundredCloses()
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    PrepareBrowserEngine();
-    // On the program's own engine switches.
-    BrowserEngineArguments engineArguments(argc, argv);
-    QApplication app(engineArguments.argc(), engineArguments.argv());
-    TestCloseWhileFetching test;
-    return QTest::qExec(&test, argc, argv);
+    return RunWindowTest<TestCloseWhileFetching>(argc, argv);
 }
 
 #include "tst_close_while_fetching.moc"

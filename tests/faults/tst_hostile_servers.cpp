@@ -11,6 +11,7 @@
 #include "browser/explorer.h"
 #include "browser/web_tab_ctrl.h"
 #include "hostile_vendor.h"
+#include "window_test_main.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -401,16 +402,11 @@ int silentServerRun(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    PrepareBrowserEngine();
-    if (argc == 2 && qstrcmp(argv[1], "--silent-server-run") == 0)
+    if (argc == 2 && qstrcmp(argv[1], "--silent-server-run") == 0) {
+        PrepareWindowTestProcess();
         return silentServerRun(argc, argv);
-    // On the program's own engine switches.
-    BrowserEngineArguments engineArguments(argc, argv);
-    QApplication app(engineArguments.argc(), engineArguments.argv());
-    TestHostileServers test;
-    return QTest::qExec(&test, argc, argv);
+    }
+    return RunWindowTest<TestHostileServers>(argc, argv);
 }
 
 #include "tst_hostile_servers.moc"

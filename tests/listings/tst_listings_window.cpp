@@ -17,6 +17,7 @@
 #include "net/server_settings.h"
 #include "net/worker_hub.h"
 #include "text/gbk.h"
+#include "window_test_main.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -400,14 +401,7 @@ void TestListingsWindow::pagerShowsTheCurrentTab()
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    PrepareBrowserEngine();
-    // On the program's own engine switches.
-    BrowserEngineArguments engineArguments(argc, argv);
-    QApplication app(engineArguments.argc(), engineArguments.argv());
-    TestListingsWindow test;
-    return QTest::qExec(&test, argc, argv);
+    return RunWindowTest<TestListingsWindow>(argc, argv);
 }
 
 #include "tst_listings_window.moc"

@@ -8,6 +8,7 @@
 #include "loopback_server.h"
 #include "net/server_settings.h"
 #include "net/worker_hub.h"
+#include "window_test_main.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -261,12 +262,7 @@ void TestMainWindow::closingWhileWorkersWaitIsClean()
 
 int main(int argc, char **argv)
 {
-    PrepareBrowserEngine();
-    // On the program's own engine switches.
-    BrowserEngineArguments engineArguments(argc, argv);
-    QApplication app(engineArguments.argc(), engineArguments.argv());
-    TestMainWindow test;
-    return QTest::qExec(&test, argc, argv);
+    return RunWindowTest<TestMainWindow>(argc, argv);
 }
 
 #include "tst_main_window.moc"

@@ -14,6 +14,7 @@
 #include "update_fixture.h"
 #ifdef UPDATE_WITH_BUNDLED_SERVER
 #include "bundled_server.h"
+#include "window_test_main.h"
 #endif
 
 #include <QApplication>
@@ -283,16 +284,8 @@ void TestUpdateWindow::closingDoesNotWaitForCleanup()
 
 int main(int argc, char **argv)
 {
-    PrepareBrowserEngine();
     curl_global_init(CURL_GLOBAL_ALL);
-    int rc = 0;
-    {
-        // On the program's own engine switches.
-        BrowserEngineArguments engineArguments(argc, argv);
-        QApplication app(engineArguments.argc(), engineArguments.argv());
-        TestUpdateWindow test;
-        rc = QTest::qExec(&test, argc, argv);
-    }
+    const int rc = RunWindowTest<TestUpdateWindow>(argc, argv);
     curl_global_cleanup();
     return rc;
 }
