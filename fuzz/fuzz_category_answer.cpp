@@ -65,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(e.cid.isValidUtf16());
         FUZZ_CHECK(e.name.isValidUtf16());
         // The packed table of icon ids answers as the icon map does.
-        FUZZ_CHECK(TopLevelIconIndexOf(e.cid) == TopLevelIconIndex(e.cid));
-        FUZZ_CHECK(TopLevelIconIndexOf(e.name) == TopLevelIconIndex(e.name));
+        FUZZ_CHECK(TopLevelIconIndex(e.cid) == CidIconMap().value(e.cid, 0));
+        FUZZ_CHECK(TopLevelIconIndex(e.name) == CidIconMap().value(e.name, 0));
     }
 
     // The plain-UTF-8 test agrees with a strict decoder: those bytes decode without a

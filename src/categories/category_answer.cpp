@@ -7,7 +7,6 @@
 #include "text/xml_cursor.h"
 #include "text/xml_scan.h"
 
-#include <array>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -71,87 +70,6 @@ bool isTrue(XmlCursor &cursor, const char *name)
     return cursor.text() == QLatin1String("true");
 }
 } // namespace
-
-namespace {
-// The icon map with its ids of up to eight ASCII characters packed into a word, one byte a
-// character, in a table of open addressing: a lookup is a few comparisons of words.
-class IconTable
-{
-public:
-    IconTable()
-    {
-        const QHash<QString, int> &map = CidIconMap();
-        m_complete = map.size() < qsizetype(m_slots.size() / 2);
-        for (auto it = map.cbegin(); m_complete && it != map.cend(); ++it) {
-            quint64 key = 0;
-            if (!pack(it.key(), &key)) {
-                m_complete = false;
-                break;
-            }
-            size_t i = slotOf(key);
-            while (m_slots[i].length != 0)
-                i = (i + 1) % m_slots.size();
-            m_slots[i] = {key, int(it.key().size()), it.value()};
-        }
-    }
-
-    int indexOf(QStringView cid) const
-    {
-        // An id the table could not take is looked up in the map itself.
-        if (!m_complete)
-            return TopLevelIconIndex(cid.toString());
-        quint64 key = 0;
-        if (!pack(cid, &key))
-            return 0; // no id of the map is like it
-        // Less than half the slots are taken: an empty one ends every search.
-        for (size_t i = slotOf(key);; i = (i + 1) % m_slots.size()) {
-            const Slot &slot = m_slots[i];
-            if (slot.length == 0)
-                return 0;
-            if (slot.key == key && slot.length == cid.size())
-                return slot.index;
-        }
-    }
-
-private:
-    struct Slot
-    {
-        quint64 key = 0;
-        int length = 0; // 0: the slot is empty; the map has no empty id that the table takes
-        int index = 0;
-    };
-
-    static bool pack(QStringView id, quint64 *key)
-    {
-        if (id.isEmpty() || id.size() > 8)
-            return false;
-        quint64 k = 0;
-        for (qsizetype i = 0; i < id.size(); ++i) {
-            const char16_t unit = id[i].unicode();
-            if (unit >= 0x80)
-                return false;
-            k |= quint64(unit) << (8 * i);
-        }
-        *key = k;
-        return true;
-    }
-
-    size_t slotOf(quint64 key) const
-    {
-        // Fibonacci hashing: the top byte of the product for 256 slots.
-        return size_t((key * 0x9E3779B97F4A7C15ull) >> 56) % m_slots.size();
-    }
-
-    std::array<Slot, 256> m_slots{};
-    bool m_complete = true;
-};
-} // namespace
-
-int TopLevelIconIndexOf(QStringView cid)
-{
-    static const IconTable table;
-    return table.indexOf(cid);
-}
 
 bool IsPlainUtf8(const char *bytes, size_t *length)
 {

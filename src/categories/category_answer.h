@@ -16,10 +16,6 @@ QString CategoryAnswerText(const char *bytes);
 // bytes can be read as they are.
 bool IsPlainUtf8(const char *bytes, size_t *length);
 
-// TopLevelIconIndex of an id, without making and hashing a text of it: an answer brings
-// thousands of top-level ids at once.
-int TopLevelIconIndexOf(QStringView cid);
-
 // One category of a category answer.
 struct CategoryEntry
 {

@@ -3,6 +3,7 @@
 #include "categories/insert_category_nodes.h"
 
 #include "categories/category_answer.h"
+#include "categories/category_icons.h"
 #include "categories/category_item.h"
 #include "categories/my_tree_ctrl.h"
 
@@ -24,7 +25,7 @@ void insertEntries(std::vector<CategoryEntry> entries, bool nonEmpty, CMyTreeCtr
         node.isParent = entry.isParent;
         node.childrenPending = 1;
         node.cid = std::move(entry.cid);
-        node.iconIndex = parentItem ? (parent ? parent->iconIndex : 0) : TopLevelIconIndexOf(node.cid);
+        node.iconIndex = parentItem ? (parent ? parent->iconIndex : 0) : TopLevelIconIndex(node.cid);
         auto *item = new CategoryItem(entry.name, std::move(node));
         tree->decorateItem(item);
         items.append(item);

@@ -679,7 +679,7 @@ void TestParserPaths::iconIndexMatchesIconMap_data()
 void TestParserPaths::iconIndexMatchesIconMap()
 {
     QFETCH(QString, cid);
-    QCOMPARE(TopLevelIconIndexOf(cid), TopLevelIconIndex(cid));
+    QCOMPARE(TopLevelIconIndex(cid), CidIconMap().value(cid, 0));
 }
 
 void TestParserPaths::iconIndexMatchesIconMapNearTableIds()
@@ -695,8 +695,8 @@ void TestParserPaths::iconIndexMatchesIconMapNearTableIds()
             near << changed;
         }
         for (const QString &cid : std::as_const(near)) {
-            const int expected = TopLevelIconIndex(cid);
-            if (TopLevelIconIndexOf(cid) != expected)
+            const int expected = CidIconMap().value(cid, 0);
+            if (TopLevelIconIndex(cid) != expected)
                 QFAIL(qPrintable(QStringLiteral("icon index of \"%1\" differs").arg(cid)));
             found += expected != 0;
         }
