@@ -174,7 +174,7 @@ bool CQVRDlg::OnInitDialog()
     for (int id : {1021, 1022}) {
         auto *combo = control<QComboBox>(id);
         for (int i = 0; i < 20; ++i)
-            combo->addItem(i < m_imgCredit.size() ? QIcon(m_imgCredit[i]) : QIcon(), QString());
+            combo->addItem(i < m_imgCredit.size() ? m_imgCredit[i] : QIcon(), QString());
     }
     control<QComboBox>(1021)->setCurrentIndex(0);
     control<QComboBox>(1022)->setCurrentIndex(19);
