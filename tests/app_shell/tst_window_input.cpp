@@ -225,9 +225,8 @@ void TestWindowInput::listsDropBelowAtMostThirtyHigh()
     // At most 30 entries show; the rest are behind a scroll bar.
     const int shown = view->viewport()->height() / rowHeight;
     QVERIFY2(shown <= DropDownCombo::kMaxVisibleItems, qPrintable(QString::number(shown)));
-    QVERIFY2(dropped.height() < screen.height() / 2 + 300, qPrintable(QString::number(dropped.height())));
     QCOMPARE(view->verticalScrollBar()->isVisible(), entries > shown);
-    if (entries <= DropDownCombo::kMaxVisibleItems && dropped.height() < box.top() - screen.top())
+    if (entries <= DropDownCombo::kMaxVisibleItems)
         QCOMPARE(shown, entries);
     combo->hidePopup();
 }

@@ -431,6 +431,18 @@ void TestCategoryTree::arrowKeysAskAsTheButton()
     QCOMPARE(w.dlg->windowTitle(), clickStatus());
     QTRY_COMPARE(other->childCount(), 1);
     QCOMPARE(w.server.count(childRequests("777")), 1);
+
+    // The Paipai tree alike, with its own category files.
+    w.clickMarketTab(1);
+    CMyTreeCtrl *paipai = w.dlg->m_treePaipai;
+    QTRY_COMPARE(paipai->topLevelItemCount(), 3);
+    QTreeWidgetItem *paipaiWomen = findItem(paipai, QString::fromUtf16(u"女装"));
+    paipai->setFocus();
+    paipai->setCurrentItem(paipaiWomen);
+    QTest::keyClick(paipai, Qt::Key_Right);
+    QCOMPARE(w.dlg->windowTitle(), clickStatus());
+    QTRY_COMPARE(paipaiWomen->childCount(), 1);
+    QCOMPARE(w.server.count(QStringLiteral("/paipai/xmldata/20000\\.xml")), 1);
 }
 
 void TestCategoryTree::labelClickRequestsNoCategories()
