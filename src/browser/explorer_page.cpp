@@ -159,6 +159,9 @@ bool CExplorerPage::acceptNavigationRequest(const QUrl &url, NavigationType type
     // typed navigation itself.
     if (type == NavigationTypeTyped && isMainFrame && WrittenPages::isWrittenPage(url) && url == m_writtenUrl)
         return true;
+    // The same page loaded again, as a discarded page is when its tab comes back.
+    if (type == NavigationTypeReload && isMainFrame && WrittenPages::isWrittenPage(url) && url == m_writtenUrl)
+        return true;
     return route(url, type, isMainFrame, false);
 }
 

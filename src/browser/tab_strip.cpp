@@ -5,6 +5,7 @@
 // rules that close them.
 #include "app/qvr_dlg.h"
 #include "browser/explorer.h"
+#include "browser/tab_lifecycle.h"
 #include "browser/web_tab_ctrl.h"
 
 #include <QContextMenuEvent>
@@ -27,6 +28,7 @@ void CQVRDlg::ActivateCurrentTab()
     CExplorer *instance = CurrentExplorer();
     if (!instance)
         return;
+    TabLifecycle::of(this)->tabShown(instance);
     RefreshPager(instance->slot);
     // The marketplace tab, its tree and the tab's category follow the tab.
     ShowListingOrigin(instance->tree, instance->treeItem);

@@ -7,6 +7,7 @@
 #include "app/fetch_requests.h"
 #include "app/qvr_dlg.h"
 #include "browser/explorer.h"
+#include "browser/tab_lifecycle.h"
 #include "categories/category_item.h"
 #include "categories/my_tree_ctrl.h"
 #include "listings/pager.h"
@@ -143,6 +144,8 @@ void CQVRDlg::StartPaipaiFetch(int slot, const QString &query)
     (*request)->query = std::make_unique<QString>(query);
     (*request)->slot = slot;
     (*request)->serial = validSlot(slot) ? slotSerial(slot) : 0;
+    if (validSlot(slot))
+        TabLifecycle::of(this)->fetchStarted(m_browsers[static_cast<size_t>(slot)]);
     const ServerSettings *serverSettings = &settings();
     // The worker makes the page: it gets its own copy of the addresses the page links to.
     auto pageSettings = std::make_shared<const ResultPageSettings>(m_resultPageSettings);
@@ -168,6 +171,7 @@ void CQVRDlg::OnPaipaiPage(std::unique_ptr<QByteArray> page, std::unique_ptr<Pai
                 slotSerial(slot) == request->serial) {
                 LockResultPageScripts(slot);
                 WriteHtmlToBrowser(slot, *page);
+                TabLifecycle::of(this)->fetchEnded(m_browsers[static_cast<size_t>(slot)]);
             }
         }
         held->first.reset();
