@@ -10,6 +10,10 @@
 
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 TabPageState fromEngine(QWebEnginePage::LifecycleState s)
 {
@@ -36,6 +40,9 @@ QWebEnginePage::LifecycleState toEngine(TabPageState s)
     }
     return QWebEnginePage::LifecycleState::Active;
 }
+// How long after the last discard the memory it freed is handed back: the engine lets the
+// page's document go over the next turns of its loops.
+constexpr int kTrimDelayMs = 1000;
 } // namespace
 
 TabLifecycle *TabLifecycle::of(QObject *window)
@@ -51,6 +58,18 @@ TabLifecycle::TabLifecycle(QObject *parent)
     m_clock.start();
     m_due.setSingleShot(true);
     connect(&m_due, &QTimer::timeout, this, &TabLifecycle::askReview);
+    m_trim.setSingleShot(true);
+    m_trim.setInterval(kTrimDelayMs);
+    connect(&m_trim, &QTimer::timeout, this, [] {
+#ifdef __GLIBC__
+        // The allocator keeps what a discarded page freed for the process's own later use, in
+        // pieces among the pages still held; most of it goes back to the system only so.
+        QElapsedTimer t;
+        t.start();
+        malloc_trim(0);
+        qCDebug(lcBrowser) << "freed memory handed back in" << t.nsecsElapsed() / 1000 << "us";
+#endif
+    });
 }
 
 void TabLifecycle::setPolicy(const TabLifePolicy &policy)
@@ -176,6 +195,7 @@ void TabLifecycle::review()
     else
         m_due.stop();
     m_settled = !plan.nextReviewMs && !busy && !m_reviewAsked;
+
     Q_EMIT reviewed();
 }
 
@@ -190,6 +210,8 @@ void TabLifecycle::apply(CExplorer *tab, TabPageState state)
         return;
     qCDebug(lcBrowser) << "tab in slot" << tab->slot << "page" << int(now) << "->" << int(state);
     page->setLifecycleState(toEngine(state));
+    if (state == TabPageState::Discarded)
+        m_trim.start();
 }
 
 void TabLifecycle::onLoadFinished(CExplorer *tab, bool ok)

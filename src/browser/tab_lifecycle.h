@@ -39,8 +39,9 @@ public:
     TabPageState stateOf(const CExplorer *tab) const;
     // Where the tab was left when it was last hidden.
     QPointF keptScroll(const CExplorer *tab) const;
-    // Nothing left to do: every page in its planned state, and no change due later.
-    bool settled() const { return m_settled; }
+    // Nothing left to do: every page in its planned state, no change due later, the memory of
+    // the discarded pages handed back.
+    bool settled() const { return m_settled && !m_trim.isActive(); }
 
 Q_SIGNALS:
     // A plan was applied.
@@ -74,6 +75,7 @@ private:
     quint64 m_nextOrder = 1;
     QElapsedTimer m_clock;
     QTimer m_due;
+    QTimer m_trim;
     bool m_reviewAsked = false;
     bool m_settled = true;
 };
