@@ -6,7 +6,9 @@
 #include "app/label_link.h"
 #include "app/multi_line_button.h"
 #include "app/pictures.h"
+#include "app/window_accessibility.h"
 #include "browser/explorer.h"
+#include "browser/tab_strip_keys.h"
 #include "browser/web_tab_ctrl.h"
 #include "build_settings.h"
 #include "categories/my_tree_ctrl.h"
@@ -184,6 +186,13 @@ bool CQVRDlg::OnInitDialog()
     m_linkVendor->SetTextBkColor(QColor(240, 240, 240));
     m_linkVendor->SetURL(QStringLiteral(QUELVAR_VENDOR_SITE_URL));
     bindHandlers();
+    // Keyboard and screen-reader access.
+    const auto byId = [this](int id) { return control(id); };
+    NameWindowControls(byId);
+    ApplyTemplateTabOrder(byId);
+    const TabStripActions tabActions{[this](int i) { SelectBrowserTab(i); }, [this](int i) { CloseBrowserTab(i); }};
+    ExposeTabStrip(m_tabBrowser, tabActions);
+    BindTabStripKeys(this, m_tabBrowser, tabActions);
     // Escape must never close the window, whichever child (a browser included) has the focus.
     qApp->installEventFilter(this);
     // 18.
