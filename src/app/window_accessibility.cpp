@@ -9,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTreeWidget>
 #include <QWidget>
 
 namespace {
@@ -28,6 +29,9 @@ void NameWindowControls(const std::function<QWidget *(int)> &control)
         const QString name = AccessibleControlName(entry.id);
         if (!name.isEmpty())
             w->setAccessibleName(name);
+        // The trees' header is hidden, but a screen reader reads its one column's title.
+        if (auto *tree = qobject_cast<QTreeWidget *>(w))
+            tree->setHeaderLabel(name);
         auto *combo = qobject_cast<QComboBox *>(w);
         if (!combo)
             continue;

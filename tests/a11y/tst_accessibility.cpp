@@ -136,7 +136,6 @@ void TestAccessibility::initTestCase()
     QVERIFY2(m_srv->start(), qPrintable(m_srv->failure()));
     m_w = std::make_unique<StartedWindow>(*m_srv);
     QVERIFY(m_w->started());
-    // Without a window manager nothing makes the window active but the program itself.
     m_w->dlg->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_w->dlg.get()));
 }
@@ -400,6 +399,10 @@ void TestAccessibility::tabFollowsTemplateOrder()
 
 int main(int argc, char **argv)
 {
+    // Keys go to the focus of the active window. On a display shared with other tests' windows
+    // the activation can be taken away at any moment; the offscreen platform's is this
+    // process's alone.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     return RunWindowTest<TestAccessibility>(argc, argv);
 }
 
