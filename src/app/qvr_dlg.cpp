@@ -7,6 +7,7 @@
 #include "app/multi_line_button.h"
 #include "app/pictures.h"
 #include "app/window_accessibility.h"
+#include "app/window_keys.h"
 #include "browser/explorer.h"
 #include "browser/tab_strip_keys.h"
 #include "browser/web_tab_ctrl.h"
@@ -193,6 +194,8 @@ bool CQVRDlg::OnInitDialog()
     const TabStripActions tabActions{[this](int i) { SelectBrowserTab(i); }, [this](int i) { CloseBrowserTab(i); }};
     ExposeTabStrip(m_tabBrowser, tabActions);
     BindTabStripKeys(this, m_tabBrowser, tabActions);
+    PressFocusedButtonOnEnter(byId);
+    FollowMarketTabKeys(m_tabMarket, [this] { OnTcnSelchangeMarketTab(); });
     // Escape must never close the window, whichever child (a browser included) has the focus.
     qApp->installEventFilter(this);
     // 18.

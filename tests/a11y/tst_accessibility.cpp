@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTabBar>
 #include <QWebEngineView>
 #include <QWindow>
 
@@ -123,6 +124,8 @@ private Q_SLOTS:
     void tabKeys_data();
     void tabKeys();
     void tabFollowsTemplateOrder();
+    void enterPressesFocusedButton();
+    void arrowKeysChangeMarketplace();
 
 private:
     void keepOnlyFirstTab();
@@ -395,6 +398,51 @@ void TestAccessibility::tabFollowsTemplateOrder()
     QTRY_COMPARE(focusedControl(), m_w->dlg->control(1012));
     QTest::keyClick(window, Qt::Key_Backtab, Qt::ShiftModifier);
     QCOMPARE(focusedControl(), expected[expected.indexOf(m_w->dlg->control(1012)) - 1]);
+}
+
+void TestAccessibility::enterPressesFocusedButton()
+{
+    keepOnlyFirstTab();
+    CExplorer *first = m_w->dlg->CurrentExplorer();
+    const int slot = first->slot;
+    QCOMPARE(m_w->dlg->currentPage[static_cast<size_t>(slot)], 1);
+    QWidget *next = m_w->dlg->control(1009);
+    QTRY_VERIFY(next->isEnabled());
+    QWindow *window = m_w->dlg->windowHandle();
+
+    // On the focused next-page button, Enter turns the page and searches nothing.
+    next->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(focusedControl(), next);
+    QTest::keyClick(window, Qt::Key_Return);
+    QTRY_COMPARE(m_w->dlg->currentPage[static_cast<size_t>(slot)], 2);
+    QCOMPARE(m_w->strip()->count(), 1);
+
+    // Anywhere else Enter presses the search button, which opens a tab.
+    m_w->dlg->control(1012)->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(focusedControl(), m_w->dlg->control(1012));
+    QTest::keyClick(window, Qt::Key_Return);
+    QCOMPARE(m_w->strip()->count(), 2);
+    keepOnlyFirstTab();
+}
+
+void TestAccessibility::arrowKeysChangeMarketplace()
+{
+    QTabBar *markets = m_w->dlg->m_tabMarket;
+    QWindow *window = m_w->dlg->windowHandle();
+    markets->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(focusedControl(), static_cast<QWidget *>(markets));
+    QTest::keyClick(window, Qt::Key_Right);
+    QCOMPARE(markets->currentIndex(), 1);
+    // The marketplace changed with the tab, as on a click.
+    QVERIFY(m_w->dlg->m_treePaipai->isVisible());
+    QVERIFY(!m_w->dlg->m_treeTaobao->isVisible());
+    QVERIFY(m_w->dlg->control(1004)->isVisible());
+    QVERIFY(!m_w->dlg->control(1021)->isEnabled());
+    QTest::keyClick(window, Qt::Key_Left);
+    QCOMPARE(markets->currentIndex(), 0);
+    QVERIFY(m_w->dlg->m_treeTaobao->isVisible());
+    QVERIFY(m_w->dlg->control(1003)->isVisible());
+    QVERIFY(m_w->dlg->control(1021)->isEnabled());
 }
 
 int main(int argc, char **argv)
