@@ -2,8 +2,10 @@
 // SPDX-FileCopyrightText: Quelvar
 #include "browser/tab_strip_keys.h"
 
+#include "browser/explorer.h"
 #include "browser/web_tab_ctrl.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QShortcut>
 
@@ -13,6 +15,21 @@ int SteppedTabIndex(int current, int count, int step)
         return -1;
     return ((current + step) % count + count) % count;
 }
+
+namespace {
+// Runs a change of the current tab; when the focus was in the page of the tab that goes, it
+// moves to the page of the tab that comes, as in any tabbed browser (else it would fall to the
+// next control in the tab order).
+void keepFocusInPage(CWebTabCtrl *strip, const std::function<void()> &change)
+{
+    QWidget *page = strip->explorerAt(strip->currentIndex());
+    QWidget *focus = QApplication::focusWidget();
+    const bool inPage = page && focus && (focus == page || page->isAncestorOf(focus));
+    change();
+    if (QWidget *now = strip->explorerAt(strip->currentIndex()); inPage && now && now != page)
+        now->setFocus(Qt::TabFocusReason);
+}
+} // namespace
 
 void BindTabStripKeys(QWidget *window, CWebTabCtrl *strip, const TabStripActions &actions)
 {
@@ -30,7 +47,7 @@ void BindTabStripKeys(QWidget *window, CWebTabCtrl *strip, const TabStripActions
             return;
         const int target = SteppedTabIndex(guarded->currentIndex(), guarded->count(), by);
         if (target >= 0)
-            select(target);
+            keepFocusInPage(guarded, [&] { select(target); });
     };
     bind({QKeySequence(Qt::CTRL | Qt::Key_Tab)}, [step] { step(1); });
     // Shift turns Tab into Backtab; some keyboards report the Tab key with Shift as it is.
@@ -38,6 +55,6 @@ void BindTabStripKeys(QWidget *window, CWebTabCtrl *strip, const TabStripActions
          [step] { step(-1); });
     bind({QKeySequence(Qt::CTRL | Qt::Key_W)}, [guarded, close = actions.close] {
         if (guarded && close && guarded->currentIndex() >= 0)
-            close(guarded->currentIndex());
+            keepFocusInPage(guarded, [&] { close(guarded->currentIndex()); });
     });
 }

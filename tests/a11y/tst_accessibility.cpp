@@ -349,12 +349,15 @@ void TestAccessibility::tabKeys()
         {Qt::Key_W, ctrl, {first}, 0}, // the last tab stays
     };
     QWindow *window = m_w->dlg->windowHandle();
+    // The focus stays where it is, or in the page of the current tab when it was in a page.
+    auto focusTarget = [&]() -> QWidget * {
+        return focusId < 0 ? static_cast<QWidget *>(m_w->dlg->CurrentExplorer()) : m_w->dlg->control(focusId);
+    };
+    focusTarget()->setFocus(Qt::OtherFocusReason);
+    QTRY_COMPARE(focusedControl(), focusTarget());
     int n = 0;
     for (const Step &step : steps) {
         const QByteArray where = "step " + QByteArray::number(n++);
-        QWidget *target = focusId < 0 ? static_cast<QWidget *>(m_w->dlg->CurrentExplorer()) : m_w->dlg->control(focusId);
-        target->setFocus(Qt::OtherFocusReason);
-        QVERIFY2(QTest::qWaitFor([target] { return focusedControl() == target; }, 5000), where.constData());
         QTest::keyClick(window, step.key, step.modifiers);
         QStringList captions;
         for (int i = 0; i < m_w->strip()->count(); ++i)
@@ -364,6 +367,7 @@ void TestAccessibility::tabKeys()
         // The window handled the change: the current tab's browser alone is shown.
         for (int i = 0; i < m_w->strip()->count(); ++i)
             QVERIFY2(m_w->strip()->explorerAt(i)->isVisible() == (i == step.currentAfter), where.constData());
+        QVERIFY2(QTest::qWaitFor([&] { return focusedControl() == focusTarget(); }, 5000), where.constData());
     }
 }
 
