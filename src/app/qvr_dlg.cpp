@@ -195,7 +195,6 @@ bool CQVRDlg::OnInitDialog()
     ExposeTabStrip(m_tabBrowser, tabActions);
     BindTabStripKeys(this, m_tabBrowser, tabActions);
     PressFocusedButtonOnEnter(byId);
-    FollowMarketTabKeys(m_tabMarket, [this] { OnTcnSelchangeMarketTab(); });
     // Escape must never close the window, whichever child (a browser included) has the focus.
     qApp->installEventFilter(this);
     // 18.

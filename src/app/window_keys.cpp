@@ -6,7 +6,6 @@
 
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QTabBar>
 
 namespace {
 bool isEnter(const QEvent *event)
@@ -32,34 +31,6 @@ public:
         return true;
     }
 };
-
-class MarketTabKeys : public QObject
-{
-public:
-    MarketTabKeys(QTabBar *bar, std::function<void()> changed)
-        : QObject(bar)
-        , m_changed(std::move(changed))
-    {
-    }
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        auto *bar = qobject_cast<QTabBar *>(watched);
-        if (!bar || event->type() != QEvent::KeyPress || m_inside)
-            return false;
-        // The bar handles the key itself, here, so that its change is seen as the key's.
-        const int before = bar->currentIndex();
-        m_inside = true;
-        const bool handled = static_cast<QObject *>(bar)->event(event);
-        m_inside = false;
-        if (bar->currentIndex() != before && m_changed)
-            m_changed();
-        return handled;
-    }
-
-private:
-    std::function<void()> m_changed;
-    bool m_inside = false;
-};
 } // namespace
 
 void PressFocusedButtonOnEnter(const std::function<QWidget *(int)> &control)
@@ -69,9 +40,4 @@ void PressFocusedButtonOnEnter(const std::function<QWidget *(int)> &control)
         if (button)
             button->installEventFilter(new EnterPressesButton(button));
     }
-}
-
-void FollowMarketTabKeys(QTabBar *bar, std::function<void()> changed)
-{
-    bar->installEventFilter(new MarketTabKeys(bar, std::move(changed)));
 }

@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QTabBar>
 #include <QWebEngineView>
 #include <QWindow>
 
@@ -125,7 +124,6 @@ private Q_SLOTS:
     void tabKeys();
     void tabFollowsTemplateOrder();
     void enterPressesFocusedButton();
-    void arrowKeysChangeMarketplace();
 
 private:
     void keepOnlyFirstTab();
@@ -427,26 +425,6 @@ void TestAccessibility::enterPressesFocusedButton()
     QTest::keyClick(window, Qt::Key_Return);
     QCOMPARE(m_w->strip()->count(), 2);
     keepOnlyFirstTab();
-}
-
-void TestAccessibility::arrowKeysChangeMarketplace()
-{
-    QTabBar *markets = m_w->dlg->m_tabMarket;
-    QWindow *window = m_w->dlg->windowHandle();
-    markets->setFocus(Qt::TabFocusReason);
-    QTRY_COMPARE(focusedControl(), static_cast<QWidget *>(markets));
-    QTest::keyClick(window, Qt::Key_Right);
-    QCOMPARE(markets->currentIndex(), 1);
-    // The marketplace changed with the tab, as on a click.
-    QVERIFY(m_w->dlg->m_treePaipai->isVisible());
-    QVERIFY(!m_w->dlg->m_treeTaobao->isVisible());
-    QVERIFY(m_w->dlg->control(1004)->isVisible());
-    QVERIFY(!m_w->dlg->control(1021)->isEnabled());
-    QTest::keyClick(window, Qt::Key_Left);
-    QCOMPARE(markets->currentIndex(), 0);
-    QVERIFY(m_w->dlg->m_treeTaobao->isVisible());
-    QVERIFY(m_w->dlg->control(1003)->isVisible());
-    QVERIFY(m_w->dlg->control(1021)->isEnabled());
 }
 
 int main(int argc, char **argv)
