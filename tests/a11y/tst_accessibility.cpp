@@ -433,6 +433,9 @@ int main(int argc, char **argv)
     // the activation can be taken away at any moment; the offscreen platform's is this
     // process's alone.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // With a display at hand that platform would open it for GL, which nothing here draws with
+    // (and whose connection is never freed, which the leak check reports).
+    qputenv("QT_QPA_OFFSCREEN_NO_GLX", "1");
     return RunWindowTest<TestAccessibility>(argc, argv);
 }
 
