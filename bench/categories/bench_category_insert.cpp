@@ -8,7 +8,7 @@
 #include "categories/category_icons.h"
 #include "categories/insert_category_nodes.h"
 #include "categories/my_tree_ctrl.h"
-#include "net/request_text.h"
+#include "text/utf8.h"
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>

@@ -12,7 +12,9 @@
 #include "app/qvr_dlg.h"
 #include "browser/browser_setup.h"
 #include "browser/explorer.h"
+#include "browser/web_tab_ctrl.h"
 #include "categories/my_tree_ctrl.h"
+#include "listings/result_page.h"
 #include "loopback_server.h"
 #include "net/request_text.h"
 #include "net/server_settings.h"
@@ -30,7 +32,11 @@
 
 #include <curl/curl.h>
 
+#include <QPushButton>
+#include <QWebEngineSettings>
+
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <cstdio>
 #include <memory>
@@ -40,6 +46,12 @@ namespace {
 constexpr int kCategoryFetches = 50;
 constexpr int kPaipaiFetches = 20;
 constexpr int kChildrenPerAnswer = 40;
+constexpr int kBigAnswer = 10000;   // categories in the one big answer
+constexpr int kSearchRounds = 7;    // presses of the Paipai search, and as many bare pages
+
+// The slow server holds its answers back; for the timed search it answers at once, as a
+// server nearby does, so that what is measured is the program.
+std::atomic<bool> g_slowServer{true};
 
 QByteArray categoryAnswer(const QByteArray &parent, int count)
 {
@@ -66,6 +78,8 @@ LoopbackServer::Response answer(const LoopbackServer::Request &req)
         r.contentType = "text/xml";
         if (parent == "0") {
             r.body = categoryAnswer("", 20);
+        } else if (parent == "big") {
+            r.body = categoryAnswer("big", kBigAnswer);
         } else {
             // The slow server: the answer waits, then trickles out.
             r.body = categoryAnswer(parent, kChildrenPerAnswer);
@@ -78,9 +92,11 @@ LoopbackServer::Response answer(const LoopbackServer::Request &req)
         // Pictures from this server too (it answers 404 at once): a host that cannot be resolved
         // would keep every page loading for as long as the resolver waits.
         r.body = PaipaiAnswer::gbk(39).replace("http://img.example", "http://" + req.header("Host"));
-        r.delayMs = 300;
-        r.chunkSize = 1024;
-        r.chunkDelayMs = 30;
+        if (g_slowServer) {
+            r.delayMs = 300;
+            r.chunkSize = 1024;
+            r.chunkDelayMs = 30;
+        }
     } else {
         r.status = 404;
     }
@@ -200,6 +216,23 @@ int childrenOfTopLevel(QTreeWidget *tree)
     return n;
 }
 
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Milliseconds from start() until the view shows the listing title of a result page.
+double untilTitle(const std::function<QWebEngineView *()> &start)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QWebEngineView *view = start();
+    if (!view || !QTest::qWaitFor([&] { return view->title() == QLatin1String("1/4000"); }, 20000))
+        return -1;
+    return clock.nsecsElapsed() / 1e6;
+}
+
 void print(const char *what, const Gaps &g)
 {
     std::printf("%-58s %10.1f %8.1f %8d %8.0f\n", what, g.longestMs, g.p99Ms, g.over16, g.spanMs);
@@ -310,9 +343,74 @@ int main(int argc, char **argv)
         fetchPhase("20 Paipai fetches alone", 0, true);
         QTest::qWait(500);
         const Gaps both = fetchPhase("50 category + 20 Paipai fetches at once, until all shown", kCategoryFetches, true);
+        QTest::qWait(500);
+
+        // One answer of 10,000 categories under a category: read and inserted without a gap
+        // longer than a frame.
+        QTreeWidgetItem *bigParent = tree->topLevelItem(1);
+        const int bigBefore = bigParent->childCount();
+        const Gaps big = watchLoop(
+            [&] {
+                w->StartCategoryRequest(w->m_treeTaobao, bigParent,
+                                        FormatPath(ServerSettings::catQueryPath, {u"big", MakeTimestamp()}),
+                                        QStringLiteral("loading"));
+            },
+            [&] { return bigParent->childCount() >= bigBefore + kBigAnswer; }, 60000);
+        print("one answer of 10,000 categories, until all inserted", big);
+        if (bigParent->childCount() != bigBefore + kBigAnswer) {
+            std::printf("  only %d of %d categories inserted\n", bigParent->childCount() - bigBefore, kBigAnswer);
+            code = 1;
+        }
+
         std::printf("\nGoal: no gap longer than one 60 Hz frame (16.7 ms) with all fetches at once: %s (longest %.1f ms)\n",
                     both.longestMs <= 1000.0 / 60 ? "met" : "not met", both.longestMs);
-        std::printf("= stall.longest %.1f\n= stall.over16 %d\n", both.longestMs, both.over16);
+        std::printf("Goal: no gap longer than one frame while 10,000 categories go in: %s (longest %.1f ms)\n",
+                    big.longestMs <= 1000.0 / 60 ? "met" : "not met", big.longestMs);
+        std::printf("= stall.longest %.1f\n= stall.over16 %d\n= stall.big_longest %.1f\n", both.longestMs,
+                    both.over16, big.longestMs);
+
+        // Pressing the Paipai search until the result page's title is on screen, against a bare
+        // view of the engine that is shown the same page bytes: both start from a view of
+        // their own, with scripts off, rounds alternating.
+        g_slowServer = false;
+        w->m_tabMarket->setCurrentIndex(1);
+        QPushButton *search = w->control<QPushButton>(1004);
+        if (!search || !QTest::qWaitFor([&] { return search->isVisible() && w->m_treePaipai->currentItem(); }, 10000)) {
+            std::fprintf(stderr, "the Paipai search button did not show\n");
+            return 1;
+        }
+        const QByteArray pageBytes = PaipaiResultPage(
+            PaipaiAnswer::gbk(39).replace("http://img.example", "http://" + server.host().toUtf8()),
+            w->m_resultPageSettings);
+        std::vector<double> pressed, bare;
+        std::vector<std::unique_ptr<QWebEngineView>> bareViews;
+        for (int round = 0; round < kSearchRounds; ++round) {
+            pressed.push_back(untilTitle([&]() -> QWebEngineView * {
+                QTest::mouseClick(search, Qt::LeftButton);
+                const int tab = w->m_tabBrowser->currentIndex();
+                return tab >= 0 ? w->m_tabBrowser->explorerAt(tab) : nullptr;
+            }));
+            QTest::qWait(200);
+            bare.push_back(untilTitle([&]() -> QWebEngineView * {
+                auto view = std::make_unique<QWebEngineView>();
+                view->resize(800, 600);
+                view->page()->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+                view->show();
+                view->setContent(pageBytes, QStringLiteral("text/html;charset=GBK"));
+                bareViews.push_back(std::move(view));
+                return bareViews.back().get();
+            }));
+            QTest::qWait(200);
+        }
+        bareViews.clear();
+        const double ours = median(pressed), engine = median(bare);
+        std::printf("\nPaipai search: press of the button to the result page's title on screen, median of %d\n",
+                    kSearchRounds);
+        std::printf("%-58s %10.1f ms\n", "quelvar, 39 records (fetch, read, write, show)", ours);
+        std::printf("%-58s %10.1f ms\n", "bare engine view shown the same page bytes", engine);
+        std::printf("Goal: at most 1.1 x the bare engine: %s (%.2f x)\n", ours > 0 && ours <= 1.1 * engine ? "met" : "not met",
+                    engine > 0 ? ours / engine : 0.0);
+        std::printf("= search.pressed %.1f\n= search.bare %.1f\n", ours, engine);
         dlg.reset();
         hub.shutdown();
     }
