@@ -2,7 +2,8 @@
 // SPDX-FileCopyrightText: Quelvar
 //
 // A category answer from its bytes to tree items, against the floor under it: the same bytes
-// parsed by pugixml alone plus the same number of bare items inserted in one go.
+// parsed by pugixml alone plus the same number of bare items inserted in one go. A figure, with
+// no goal: what a user sees of it is the window's longest stall (bench/stall).
 // Run with QT_QPA_PLATFORM=offscreen.
 #include "categories/category_answer.h"
 #include "categories/category_icons.h"
@@ -57,6 +58,9 @@ void BM_AnswerToTreeItems(benchmark::State &state)
         tree->setImages(images);
         state.ResumeTiming();
         InsertCategoryNodes(answer.constData(), tree.get(), nullptr);
+        // A large answer goes in over several turns of the event loop.
+        while (tree->topLevelItemCount() < state.range(0))
+            QCoreApplication::processEvents();
         benchmark::DoNotOptimize(tree->topLevelItemCount());
         state.PauseTiming();
         if (tree->topLevelItemCount() != state.range(0))

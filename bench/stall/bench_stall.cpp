@@ -222,15 +222,29 @@ double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// Milliseconds from start() until the view shows the listing title of a result page.
+// Milliseconds from start() until the view shows the listing title of a result page, taken
+// when the view says so (a polling wait would see it only when a busy event loop lets it look).
 double untilTitle(const std::function<QWebEngineView *()> &start)
 {
     QElapsedTimer clock;
     clock.start();
     QWebEngineView *view = start();
-    if (!view || !QTest::qWaitFor([&] { return view->title() == QLatin1String("1/4000"); }, 20000))
+    if (!view)
         return -1;
-    return clock.nsecsElapsed() / 1e6;
+    double ms = -1;
+    QEventLoop loop;
+    const auto check = [&] {
+        if (ms < 0 && view->title() == QLatin1String("1/4000")) {
+            ms = clock.nsecsElapsed() / 1e6;
+            loop.quit();
+        }
+    };
+    QObject::connect(view, &QWebEngineView::titleChanged, &loop, check);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    check();
+    if (ms < 0)
+        loop.exec();
+    return ms;
 }
 
 void print(const char *what, const Gaps &g)
@@ -268,6 +282,60 @@ int main(int argc, char **argv)
         QTest::qWait(1000);
         const QRegularExpression listingTitle(QStringLiteral("^\\d+/\\d+$"));
 
+        // Pressing the Paipai search until the result page's title is on screen, against a bare
+        // view of the engine that is shown the same page bytes: both start from a view of
+        // their own, with scripts off, rounds alternating, before the other tabs load the engine.
+        g_slowServer = false;
+        w->m_tabMarket->setCurrentIndex(1);
+        w->OnTcnSelchangeMarketTab();
+        QPushButton *search = w->control<QPushButton>(1004);
+        if (!search || !QTest::qWaitFor([&] { return search->isVisible() && w->m_treePaipai->currentItem(); }, 10000)) {
+            std::fprintf(stderr, "the Paipai search button did not show\n");
+            return 1;
+        }
+        const QByteArray pageBytes = PaipaiResultPage(
+            PaipaiAnswer::gbk(39).replace("http://img.example", "http://" + server.host().toUtf8()),
+            w->m_resultPageSettings);
+        std::vector<double> pressed, bare;
+        // The bare views sit in a window of their own, shown before the rounds, as the
+        // program's views sit in its window.
+        QWidget bareWindow;
+        bareWindow.resize(w->size());
+        bareWindow.show();
+        QTest::qWait(200);
+        std::vector<std::unique_ptr<QWebEngineView>> bareViews;
+        for (int round = 0; round < kSearchRounds; ++round) {
+            pressed.push_back(untilTitle([&]() -> QWebEngineView * {
+                QTest::mouseClick(search, Qt::LeftButton);
+                const int tab = w->m_tabBrowser->currentIndex();
+                return tab >= 0 ? w->m_tabBrowser->explorerAt(tab) : nullptr;
+            }));
+            QTest::qWait(200);
+            bare.push_back(untilTitle([&]() -> QWebEngineView * {
+                auto view = std::make_unique<QWebEngineView>(&bareWindow);
+                view->setGeometry(w->m_tabBrowser->geometry());
+                view->page()->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+                view->show();
+                view->setContent(pageBytes, QStringLiteral("text/html;charset=GBK"));
+                bareViews.push_back(std::move(view));
+                return bareViews.back().get();
+            }));
+            QTest::qWait(200);
+        }
+        bareViews.clear();
+        const double ours = median(pressed), engine = median(bare);
+        std::printf("Paipai search: press of the button to the result page's title on screen, median of %d\n",
+                    kSearchRounds);
+        std::printf("%-58s %10.1f ms\n", "quelvar, 39 records (fetch, read, write, show)", ours);
+        std::printf("%-58s %10.1f ms\n", "bare engine view shown the same page bytes", engine);
+        std::printf("Goal: at most 1.1 x the bare engine: %s (%.2f x)\n", ours > 0 && ours <= 1.1 * engine ? "met" : "not met",
+                    engine > 0 ? ours / engine : 0.0);
+        std::printf("= search.pressed %.1f\n= search.bare %.1f\n\n", ours, engine);
+        // Back to the slow server and the Taobao tree for the stall phases.
+        g_slowServer = true;
+        w->m_tabMarket->setCurrentIndex(0);
+        w->OnTcnSelchangeMarketTab();
+        QTest::qWait(500);
         std::printf("Window thread: event-loop gaps under a 1 ms timer (a gap is the longest the loop was busy)\n");
         std::printf("%-58s %10s %8s %8s %8s\n", "phase", "longest", "99%", ">16ms", "span");
         std::printf("%-58s %10s %8s %8s %8s\n", "", "(ms)", "(ms)", "(gaps)", "(ms)");
@@ -369,48 +437,6 @@ int main(int argc, char **argv)
         std::printf("= stall.longest %.1f\n= stall.over16 %d\n= stall.big_longest %.1f\n", both.longestMs,
                     both.over16, big.longestMs);
 
-        // Pressing the Paipai search until the result page's title is on screen, against a bare
-        // view of the engine that is shown the same page bytes: both start from a view of
-        // their own, with scripts off, rounds alternating.
-        g_slowServer = false;
-        w->m_tabMarket->setCurrentIndex(1);
-        QPushButton *search = w->control<QPushButton>(1004);
-        if (!search || !QTest::qWaitFor([&] { return search->isVisible() && w->m_treePaipai->currentItem(); }, 10000)) {
-            std::fprintf(stderr, "the Paipai search button did not show\n");
-            return 1;
-        }
-        const QByteArray pageBytes = PaipaiResultPage(
-            PaipaiAnswer::gbk(39).replace("http://img.example", "http://" + server.host().toUtf8()),
-            w->m_resultPageSettings);
-        std::vector<double> pressed, bare;
-        std::vector<std::unique_ptr<QWebEngineView>> bareViews;
-        for (int round = 0; round < kSearchRounds; ++round) {
-            pressed.push_back(untilTitle([&]() -> QWebEngineView * {
-                QTest::mouseClick(search, Qt::LeftButton);
-                const int tab = w->m_tabBrowser->currentIndex();
-                return tab >= 0 ? w->m_tabBrowser->explorerAt(tab) : nullptr;
-            }));
-            QTest::qWait(200);
-            bare.push_back(untilTitle([&]() -> QWebEngineView * {
-                auto view = std::make_unique<QWebEngineView>();
-                view->resize(800, 600);
-                view->page()->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
-                view->show();
-                view->setContent(pageBytes, QStringLiteral("text/html;charset=GBK"));
-                bareViews.push_back(std::move(view));
-                return bareViews.back().get();
-            }));
-            QTest::qWait(200);
-        }
-        bareViews.clear();
-        const double ours = median(pressed), engine = median(bare);
-        std::printf("\nPaipai search: press of the button to the result page's title on screen, median of %d\n",
-                    kSearchRounds);
-        std::printf("%-58s %10.1f ms\n", "quelvar, 39 records (fetch, read, write, show)", ours);
-        std::printf("%-58s %10.1f ms\n", "bare engine view shown the same page bytes", engine);
-        std::printf("Goal: at most 1.1 x the bare engine: %s (%.2f x)\n", ours > 0 && ours <= 1.1 * engine ? "met" : "not met",
-                    engine > 0 ? ours / engine : 0.0);
-        std::printf("= search.pressed %.1f\n= search.bare %.1f\n", ours, engine);
         dlg.reset();
         hub.shutdown();
     }
