@@ -6,6 +6,7 @@
 #include "categories/category_item.h"
 #include "categories/insert_category_nodes.h"
 #include "categories/my_tree_ctrl.h"
+#include "window_test_main.h"
 
 #include <QApplication>
 #include <QTest>
@@ -95,5 +96,9 @@ void TestInsertCategoryNodes::treeGoneWithSlicesWaiting()
     QCOMPARE(CategoryItem::liveCount(), before);
 }
 
-QTEST_MAIN(TestInsertCategoryNodes)
+// The program's process set-up: without it a display's GL driver module leaks under ASan.
+int main(int argc, char **argv)
+{
+    return RunWindowTest<TestInsertCategoryNodes>(argc, argv);
+}
 #include "tst_insert_category_nodes.moc"
