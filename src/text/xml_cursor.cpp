@@ -52,19 +52,33 @@ void XmlCursor::Doc::findOpen(QByteArrayView read)
         }
         read = read.first(lt);
     }
-    size_t closed = 0;
+    // The end tags at the end, from the right; left to right they close the innermost elements
+    // of the path one after the other. Each must be one whole end tag of the element it closes:
+    // a ">" of text after an end tag is no end tag.
+    std::vector<QByteArrayView> endTags;
     for (;;) {
         while (!read.isEmpty() && isBlank(read.back()))
             read.chop(1);
         const qsizetype start = read.endsWith('>') ? read.lastIndexOf('<') : -1;
-        if (start < 0 || start + 1 >= read.size() || read[start + 1] != '/')
+        if (start < 0 || start + 1 >= read.size() || read[start + 1] != '/' ||
+            read.indexOf('>', start) != read.size() - 1)
             break;
-        ++closed;
+        QByteArrayView name = read.sliced(start + 2, read.size() - start - 3);
+        while (!name.isEmpty() && isBlank(name.back()))
+            name.chop(1);
+        endTags.push_back(name);
         read = read.first(start);
     }
-    // An empty-element tag right before those end tags closed the innermost element itself.
-    if (read.endsWith("/>") && last == path.back() && !last.first_child())
-        ++closed;
+    // An empty-element tag right before those end tags closed the innermost element itself,
+    // and the end tags close the ones around it.
+    const size_t empty = read.endsWith("/>") && last == path.back() && !last.first_child() ? 1 : 0;
+    size_t closed = empty + endTags.size();
+    for (size_t i = 0; i < endTags.size(); ++i) {
+        const size_t depth = empty + i;
+        if (depth >= path.size() ||
+            endTags[endTags.size() - 1 - i] != QByteArrayView(path[path.size() - 1 - depth].name()))
+            closed = empty;
+    }
     path.resize(path.size() - std::min(closed, path.size()));
     open = std::move(path);
 }

@@ -127,6 +127,9 @@ void TestCutAnswers::categories_data()
     row("cut inside an element name", full.left(nth(full, "<name>", 3, 3)), 2);
     row("cut inside an end tag's name", full.left(nth(full, "</name>", 3, 4)), 2);
     row("cut inside the 3rd entry's end tag", full.left(nth(full, "</item_cat>", 3, 6)), 2);
+    // A ">" of text is no end of a tag: the entry it stands in is still open.
+    row("cut after a \">\" of text behind an end tag",
+        full.left(nth(full, "</cid>", 3, 6)) + "> x >", 2);
     row("cut right after the 3rd entry", full.left(nth(full, "</item_cat>", 3, 11)), 3);
     row("cut after the 3rd entry and a comment", full.left(nth(full, "</item_cat>", 3, 11)) + "<!-- more -->", 3);
     row("cut inside a comment after the 3rd entry", full.left(nth(full, "</item_cat>", 3, 11)) + "<!-- mo", 3);
