@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: Quelvar
 // quelvar-server: the vendor server, the Paipai search endpoint and the media host of the
 // program, on loopback, over one catalogue file.
+#include "catalogue_builder.h"
 #include "demo_catalogue.h"
 #include "options.h"
 #include "serve_ports.h"
@@ -57,6 +58,7 @@ int main(int argc, char **argv)
   std::signal(SIGXFSZ, SIG_IGN);
 
   const std::string &path = options->dataFile;
+  removeStaleBuildFiles(path);
   if (::access(path.c_str(), F_OK) != 0) {
     const DemoSize size = options->demoSize.value_or(DemoSize::Full);
     std::fprintf(stderr, "quelvar-server: making the %s demo catalogue in %s\n", demoSizeName(size), path.c_str());
@@ -74,6 +76,9 @@ int main(int argc, char **argv)
   std::unique_ptr<SqliteCatalogue> catalogue;
   try {
     catalogue = std::make_unique<SqliteCatalogue>(path);
+    if (!catalogue->readOnlyReason().empty())
+      std::fprintf(stderr, "quelvar-server: %s: serving %s read-only; the page-view counter does not count\n",
+                   catalogue->readOnlyReason().c_str(), path.c_str());
     const std::string made = catalogue->meta("demo_size");
     if (options->demoSize && !made.empty() && made != demoSizeName(*options->demoSize)) {
       std::fprintf(stderr, "quelvar-server: %s holds the %s demo catalogue, not the %s one; remove it or pick another --data\n",
