@@ -6,6 +6,7 @@
 // pipelined requests.
 #include "bundled_server.h"
 #include "fixture_catalogue.h"
+#include "server_get.h"
 
 #include <httplib.h>
 
@@ -34,25 +35,11 @@ quint16 portOf(const BundledServer &s, Port p)
   return p == Port::Primary ? s.primaryPort() : p == Port::Paipai ? s.paipaiPort() : s.mediaPort();
 }
 
-struct Reply {
-  int status = 0;
-  std::string body;
-  httplib::Headers headers;
-};
+using Reply = ServerReply;
 
 Reply get(quint16 port, const std::string &target, const httplib::Headers &headers = {})
 {
-  httplib::Client c("127.0.0.1", port);
-  c.set_url_encode(false);
-  c.set_connection_timeout(5);
-  c.set_read_timeout(10);
-  Reply r;
-  if (auto res = c.Get(target, headers)) {
-    r.status = res->status;
-    r.body = res->body;
-    r.headers = res->headers;
-  }
-  return r;
+  return serverGet(port, target, headers);
 }
 
 // A raw TCP connection to 127.0.0.1, for what a well-behaved client library never sends.
