@@ -10,7 +10,11 @@ cmake --build build -j"$(nproc)" --target quelvar quelvar-server
 
 data_dir="${XDG_DATA_HOME:-$HOME/.local/share}/quelvar-server"
 mkdir -p "$data_dir"
-server_args=(--data "$data_dir/catalogue.db")
+# The server's own default name; a catalogue kept under the name of earlier versions moves there.
+if [ -f "$data_dir/catalogue.db" ] && [ ! -e "$data_dir/catalogue.sqlite" ]; then
+  mv "$data_dir/catalogue.db" "$data_dir/catalogue.sqlite"
+fi
+server_args=(--data "$data_dir/catalogue.sqlite")
 if [ -x scripts/make-demo-update.sh ]; then
   if bash scripts/make-demo-update.sh build "$data_dir/update" >/dev/null 2>&1; then
     server_args+=(--update-file "$data_dir/update/qvr.exe" --update-sig "$data_dir/update/qvr.exe.sig")
