@@ -5,7 +5,7 @@
 // connection starts the server on those sockets. The units themselves pass systemd-analyze.
 #include "bundled_server.h"
 #include "fixture_catalogue.h"
-#include "server_get.h"
+#include "server_test_support.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -96,10 +96,9 @@ private:
 private slots:
   void initTestCase()
   {
-    QVERIFY(m_dir.isValid());
-    m_fixture = m_dir.filePath(QStringLiteral("fixture.sqlite"));
     std::string error;
-    QVERIFY2(writeFixtureCatalogue(m_fixture.toStdString(), &error), error.c_str());
+    m_fixture = writeFixtureFile(m_dir.path(), &error);
+    QVERIFY2(!m_fixture.isEmpty(), error.c_str());
     m_activate = QStandardPaths::findExecutable(QStringLiteral("systemd-socket-activate"));
     if (m_activate.isEmpty()) QSKIP("systemd-socket-activate is not installed (Debian package systemd)");
   }

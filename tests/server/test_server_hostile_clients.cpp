@@ -6,7 +6,7 @@
 // pipelined requests.
 #include "bundled_server.h"
 #include "fixture_catalogue.h"
-#include "server_get.h"
+#include "server_test_support.h"
 
 #include <httplib.h>
 
@@ -139,10 +139,9 @@ private:
 private slots:
   void initTestCase()
   {
-    QVERIFY(m_dir.isValid());
-    m_fixture = m_dir.filePath(QStringLiteral("fixture.sqlite"));
     std::string error;
-    QVERIFY2(writeFixtureCatalogue(m_fixture.toStdString(), &error), error.c_str());
+    m_fixture = writeFixtureFile(m_dir.path(), &error);
+    QVERIFY2(!m_fixture.isEmpty(), error.c_str());
     QByteArray program(64 * 1024, '\0');
     for (int i = 0; i < program.size(); ++i) program[i] = static_cast<char>((i * 131) & 0xFF);
     QFile f(m_dir.filePath(QStringLiteral("qvr-new")));

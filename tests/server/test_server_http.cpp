@@ -5,7 +5,7 @@
 // pictures, the counter, the update files and hostile input.
 #include "bundled_server.h"
 #include "fixture_catalogue.h"
-#include "server_get.h"
+#include "server_test_support.h"
 #include "sqlite_catalogue.h"
 
 #include <httplib.h>
@@ -147,10 +147,9 @@ private:
 private slots:
   void initTestCase()
   {
-    QVERIFY(m_dir.isValid());
-    m_fixture = m_dir.filePath(QStringLiteral("fixture.sqlite"));
     std::string error;
-    QVERIFY2(writeFixtureCatalogue(m_fixture.toStdString(), &error), error.c_str());
+    m_fixture = writeFixtureFile(m_dir.path(), &error);
+    QVERIFY2(!m_fixture.isEmpty(), error.c_str());
     m_server = std::make_unique<BundledServer>(fixtureArgs());
     QVERIFY2(m_server->start(), qPrintable(m_server->failure()));
   }

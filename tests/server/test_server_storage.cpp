@@ -4,7 +4,7 @@
 // file it cannot write, a disk that fills up under the page-view counter and frees again.
 #include "bundled_server.h"
 #include "fixture_catalogue.h"
-#include "server_get.h"
+#include "server_test_support.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -98,10 +98,8 @@ private:
 
   QString freshFixture(const QString &folderName)
   {
-    QDir(m_dir.path()).mkpath(folderName);
-    const QString path = m_dir.filePath(folderName + QStringLiteral("/catalogue.sqlite"));
     std::string error;
-    return writeFixtureCatalogue(path.toStdString(), &error) ? path : QString();
+    return writeFixtureFile(m_dir.filePath(folderName), &error, QStringLiteral("catalogue.sqlite"));
   }
 
 private slots:

@@ -2,9 +2,22 @@
 // SPDX-FileCopyrightText: Quelvar
 #pragma once
 
+#include "fixture_catalogue.h"
+
 #include <httplib.h>
 
+#include <QDir>
+#include <QString>
+
 #include <string>
+
+// The fixture catalogue written as `name` in `folder`; empty, with the reason in `error`, when
+// that failed.
+inline QString writeFixtureFile(const QString &folder, std::string *error, const QString &name = QStringLiteral("fixture.sqlite"))
+{
+  const QString path = QDir(folder).filePath(name);
+  return QDir().mkpath(folder) && writeFixtureCatalogue(path.toStdString(), error) ? path : QString();
+}
 
 // One GET to the server under test on 127.0.0.1, on a connection of its own.
 struct ServerReply {
