@@ -290,6 +290,7 @@ bool HttpPort::serve()
     std::string &bytes = waiting.at(fd).conn.pending;
     const std::size_t before = bytes.size();
     char chunk[4096];
+    bool ended = false;  // the client closed its side, or the connection failed
     for (;;) {
       const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
       if (n > 0) {
@@ -298,10 +299,12 @@ bool HttpPort::serve()
         continue;
       }
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-      return drop(fd);  // closed by the client, or failed
+      ended = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+      break;
     }
+    // A client may send its request and then close its sending side; it still gets the answer.
     if (headersComplete(bytes, before)) return dispatch(fd);
+    if (ended) return drop(fd);
     if (bytes.size() > MaxHeaderBytes) {
       static const char tooLarge[] = "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Length: 0\r\n"
                                      "Connection: close\r\n\r\n";

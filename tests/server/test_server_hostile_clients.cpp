@@ -67,6 +67,8 @@ public:
   bool isOpen() const { return m_fd >= 0; }
   bool send(const std::string &bytes) { return m_fd >= 0 && ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size()); }
 
+  void finishSending() { ::shutdown(m_fd, SHUT_WR); }
+
   // Whether the server has closed its side: end of stream or a reset, seen without waiting.
   bool closedByServer()
   {
@@ -284,6 +286,12 @@ private slots:
     const auto a = answers.find("<cid>1601</cid>"), b = answers.find("<cid>3001</cid>"), d = answers.find("<cid>160101</cid>");
     QVERIFY(a != std::string::npos && b != std::string::npos && d != std::string::npos);
     QVERIFY(a < b && b < d);
+
+    // A request followed at once by the end of the client's sending side is still answered.
+    RawConnection halfClosed(m_server->primaryPort());
+    QVERIFY(halfClosed.send("GET /taobao/version.php HTTP/1.0\r\n\r\n"));
+    halfClosed.finishSending();
+    QVERIFY(halfClosed.readAll(10000).rfind("HTTP/1.1 200 OK", 0) == 0);
   }
 
   void linksIgnoreTheHostHeader_data()
