@@ -106,6 +106,26 @@ public:
   }
 
   void beginRequest() { m_deadline = Clock::now() + m_readLimit; }
+
+  // Takes what arrives within `ms`, without waiting for more; false when the client closed its
+  // side or the connection failed.
+  bool readAhead(int ms)
+  {
+    if (!waitFor(m_fd, POLLIN, ms)) return true;
+    m_buffer.erase(0, m_pos);
+    m_pos = 0;
+    char chunk[4096];
+    while (m_buffer.size() <= MaxHeaderBytes) {
+      const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, MSG_DONTWAIT);
+      if (n > 0) {
+        m_buffer.append(chunk, static_cast<std::size_t>(n));
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+    return true;
+  }
   bool holdsNextHeaders() const { return headersComplete(m_buffer.substr(m_pos), 0); }
   std::string takePending() { return m_buffer.substr(m_pos); }
 
@@ -424,7 +444,12 @@ void HttpPort::serveConnection(Connection c)
     const bool last = c.served >= keep_alive_max_count_ || m_stopping;
     bool closedByClient = false;
     if (!process_request(stream, last, closedByClient, dropRanges) || closedByClient || last || m_stopping) break;
+    // A client that sends its next request as soon as it has the answer (a page's resources,
+    // a benchmark) keeps its worker: a round trip through the waiting thread costs more than
+    // the request. Anything slower, or incomplete, waits there.
+    const bool open = stream.readAhead(NextRequestWaitMs);
     if (stream.holdsNextHeaders()) continue;
+    if (!open) break;
     c.pending = stream.takePending();
     return giveBack(std::move(c));
   }

@@ -46,6 +46,9 @@ public:
   static constexpr std::size_t MaxWaiting = 256;
   // Header bytes a request may have; past it the answer is 431.
   static constexpr std::size_t MaxHeaderBytes = 64 * 1024;
+  // How long a worker keeps a kept-alive connection after an answer, for a next request that
+  // comes at once; then the connection waits without a worker.
+  static constexpr int NextRequestWaitMs = 2;
 
 private:
   struct Connection {
