@@ -26,7 +26,15 @@ server_pid=$!
 trap 'kill $server_pid 2>/dev/null || true' EXIT
 for _ in $(seq 1 300); do
   grep -q listening "$data_dir/server.out" 2>/dev/null && break
-  kill -0 $server_pid 2>/dev/null || { cat "$data_dir/server.log" >&2; exit 1; }
+  if ! kill -0 $server_pid 2>/dev/null; then
+    cat "$data_dir/server.log" >&2
+    # With the package installed, the user's service manager holds the ports for its copy.
+    if grep -q "cannot listen" "$data_dir/server.log"; then
+      echo "run.sh: if the installed server's sockets hold the ports:" \
+        "systemctl --user stop quelvar-server.service 'quelvar-server-*.socket'" >&2
+    fi
+    exit 1
+  fi
   sleep 0.1
 done
 
