@@ -254,6 +254,23 @@ private slots:
     QCOMPARE(get(s.primaryPort(), "/taobao/version.php").status, 200);
   }
 
+  void theLongestWaitingGivesWay()
+  {
+    // More unfinished requests than a port holds waiting (256): the oldest are closed to make
+    // room, and a new ordinary request is still answered at once.
+    BundledServer s({"--demo-size", "small"});
+    QVERIFY2(s.start(), qPrintable(s.failure()));
+    std::vector<std::unique_ptr<RawConnection>> idle;
+    for (int i = 0; i < 300; ++i) {
+      idle.push_back(std::make_unique<RawConnection>(s.primaryPort()));
+      QVERIFY(idle.back()->isOpen());
+      QVERIFY(idle.back()->send("G"));
+    }
+    QCOMPARE(get(s.primaryPort(), "/taobao/version.php").status, 200);
+    QTRY_VERIFY(idle.front()->closedByServer());
+    QVERIFY(!idle.back()->closedByServer());
+  }
+
   void oversizedHeadersAreRefused()
   {
     RawConnection c(m_server->primaryPort());
