@@ -11,6 +11,15 @@
 #include <cstring>
 
 namespace {
+// Which of the two wrappers a reading of the answer steps into.
+int wrappers(QStringView text)
+{
+    XmlCursor cursor;
+    cursor.load(text);
+    const bool response = cursor.findNext("itemcats_get_response") && cursor.stepInto();
+    return (response ? 1 : 0) | (cursor.findNext("item_cats") ? 2 : 0);
+}
+
 bool same(const CategoryEntry &a, const CategoryEntry &b)
 {
     return a.cid == b.cid && a.name == b.name && a.isParent == b.isParent;
@@ -44,11 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     // A well-formed answer cut anywhere gives the categories that ended before the cut: the
-    // first ones of the whole answer, none of them changed.
+    // first ones of the whole answer, none of them changed. (A cut before a wrapper reads
+    // another level.)
     XmlCursor cursor;
     if (size > 0 && cursor.load(QStringView(text))) {
         const size_t cut = (size_t(data[0]) * 257 + data[size - 1]) % (size_t(view.size()) + 1);
         const fuzz::ZeroTerminated prefix(data, cut);
+        if (wrappers(Utf8ToText(prefix.get())) != wrappers(text))
+            return 0;
         const std::vector<CategoryEntry> before = ReadCategoryAnswer(prefix.get());
         FUZZ_CHECK(before.size() <= entries.size());
         for (size_t i = 0; i < before.size(); ++i)

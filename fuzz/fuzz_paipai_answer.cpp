@@ -107,13 +107,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     // A well-formed answer cut anywhere shows the records that ended before the cut: the first
-    // ones of the whole answer, none of them changed.
+    // ones of the whole answer, none of them changed. (Records are looked for in the list when
+    // there is one, else at the top: a cut before the list reads another level.)
     XmlCursor cursor;
     if (size > 0 && cursor.load(QStringView(wide))) {
         const size_t cut = (size_t(data[0]) * 257 + data[size - 1]) % (size + 1);
-        const QList<PaipaiItem> before = ReadPaipaiItems(GbkToText(body.first(qsizetype(cut))));
-        FUZZ_CHECK(before.size() <= items.size());
-        FUZZ_CHECK(before == items.first(before.size()));
+        const QString prefix = GbkToText(body.first(qsizetype(cut)));
+        const bool listInWhole = cursor.findNext("list");
+        cursor.load(QStringView(prefix));
+        if (cursor.findNext("list") == listInWhole) {
+            const QList<PaipaiItem> before = ReadPaipaiItems(prefix);
+            FUZZ_CHECK(before.size() <= items.size());
+            FUZZ_CHECK(before == items.first(before.size()));
+        }
     }
     return 0;
 }
