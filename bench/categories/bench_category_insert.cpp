@@ -15,7 +15,9 @@
 #include <pugixml.hpp>
 
 #include <QApplication>
+#include <QIcon>
 #include <QImage>
+#include <QPixmap>
 
 #include <memory>
 
@@ -37,13 +39,13 @@ QByteArray makeAnswer(int n)
     return xml;
 }
 
-QList<QPixmap> pictures()
+QList<QIcon> pictures()
 {
-    QList<QPixmap> out;
+    QList<QIcon> out;
     for (int i = 0; i < 83; ++i) {
         QImage img(16, 16, QImage::Format_RGB32);
         img.fill(QColor::fromHsv(i * 4, 200, 200));
-        out << QPixmap::fromImage(img);
+        out << QIcon(QPixmap::fromImage(img));
     }
     return out;
 }
@@ -51,7 +53,7 @@ QList<QPixmap> pictures()
 void BM_AnswerToTreeItems(benchmark::State &state)
 {
     const QByteArray answer = makeAnswer(int(state.range(0)));
-    const QList<QPixmap> images = pictures();
+    const QList<QIcon> images = pictures();
     for (auto _ : state) {
         state.PauseTiming();
         auto tree = std::make_unique<CMyTreeCtrl>();
