@@ -60,12 +60,12 @@ void CQVRDlg::createControls()
         switch (entry.kind) {
         case ControlKind::Tree: {
             auto *tree = new CMyTreeCtrl(this);
-            (entry.id == 1000 ? m_treeTaobao : m_treePaipai) = tree;
+            (entry.id == ControlId::TaobaoTree ? m_treeTaobao : m_treePaipai) = tree;
             w = tree;
             break;
         }
         case ControlKind::Tab:
-            if (entry.id == 1040) {
+            if (entry.id == ControlId::BrowserTabs) {
                 m_tabBrowser = new CWebTabCtrl(this);
                 w = m_tabBrowser;
             } else {
@@ -82,7 +82,7 @@ void CQVRDlg::createControls()
             break;
         }
         case ControlKind::Static:
-            if (entry.id == 1005) {
+            if (entry.id == ControlId::VendorLink) {
                 m_linkVendor = new CLabelLink(this);
                 m_linkVendor->setText(QStringLiteral(QUELVAR_VENDOR_SITE_URL));
                 w = m_linkVendor;
@@ -98,9 +98,9 @@ void CQVRDlg::createControls()
             c->setEditable(entry.flags & DropDownEdit);
             if (entry.kind == ControlKind::ComboEx)
                 c->setIconSize(QSize(88, 16));
-            if (entry.id == 1008)
+            if (entry.id == ControlId::PageList)
                 m_comboPage = c;
-            if (entry.id == 1021)
+            if (entry.id == ControlId::CreditFrom)
                 m_comboCreditFrom = c;
             w = c;
             break;
@@ -118,9 +118,9 @@ void CQVRDlg::createControls()
             r.setHeight(DialogUnitsToPixels(0, 0, 0, 14).height());
         w->setGeometry(r);
         w->setVisible(entry.visible);
-        if (entry.id >= 0) {
-            w->setObjectName(QString::number(entry.id));
-            m_controls.insert(entry.id, w);
+        if (entry.id != ControlId::None) {
+            w->setObjectName(QString::number(ToInt(entry.id)));
+            m_controls.insert(ToInt(entry.id), w);
         }
     }
     // The tab controls lie under the trees and browsers that sit inside their page areas.
@@ -162,22 +162,22 @@ bool CQVRDlg::OnInitDialog()
     m_imgTree = CutPictureStrip(QStringLiteral(":/res/categories.png"), 16, 16);
     m_treeTaobao->setImages(m_imgTree);
     // 12.
-    control<QComboBox>(1016)->addItems(LocationEntries());
-    control<QComboBox>(1016)->setCurrentIndex(0);
-    control<QComboBox>(1018)->addItems(SortOrderEntries());
-    control<QComboBox>(1018)->setCurrentIndex(0);
+    control<QComboBox>(ControlId::Location)->addItems(LocationEntries());
+    control<QComboBox>(ControlId::Location)->setCurrentIndex(0);
+    control<QComboBox>(ControlId::SortOrder)->addItems(SortOrderEntries());
+    control<QComboBox>(ControlId::SortOrder)->setCurrentIndex(0);
     // 13.
-    control<QLineEdit>(1025)->setMaxLength(9);
-    control<QLineEdit>(1026)->setMaxLength(9);
+    control<QLineEdit>(ControlId::LowPrice)->setMaxLength(9);
+    control<QLineEdit>(ControlId::HighPrice)->setMaxLength(9);
     // 14-16. Credit pictures in both credit combos: the full range at start.
     m_imgCredit = CutPictureStrip(QStringLiteral(":/res/credit.png"), 88, 16);
-    for (int id : {1021, 1022}) {
+    for (ControlId id : {ControlId::CreditFrom, ControlId::CreditTo}) {
         auto *combo = control<QComboBox>(id);
         for (int i = 0; i < 20; ++i)
             combo->addItem(i < m_imgCredit.size() ? QIcon(m_imgCredit[i]) : QIcon(), QString());
     }
-    control<QComboBox>(1021)->setCurrentIndex(0);
-    control<QComboBox>(1022)->setCurrentIndex(19);
+    control<QComboBox>(ControlId::CreditFrom)->setCurrentIndex(0);
+    control<QComboBox>(ControlId::CreditTo)->setCurrentIndex(19);
     // 17. Vendor link.
     m_linkVendor->SetTextColor(QColor(255, 0, 0));
     m_linkVendor->SetLink(true);
@@ -195,10 +195,10 @@ bool CQVRDlg::OnInitDialog()
 void CQVRDlg::bindHandlers()
 {
     connect(m_treeTaobao, &CMyTreeCtrl::nmClick, this, &CQVRDlg::OnNMClickTaobaoTree);
-    connect(control<QPushButton>(1006), &QPushButton::clicked, this, &CQVRDlg::OnBnClickedFirstPage);
-    connect(control<QPushButton>(1007), &QPushButton::clicked, this, &CQVRDlg::OnBnClickedPrevPage);
-    connect(control<QPushButton>(1009), &QPushButton::clicked, this, &CQVRDlg::OnBnClickedNextPage);
-    connect(control<QPushButton>(1010), &QPushButton::clicked, this, &CQVRDlg::OnBnClickedLastPage);
+    connect(control<QPushButton>(ControlId::FirstPage), &QPushButton::clicked, this, &CQVRDlg::OnBnClickedFirstPage);
+    connect(control<QPushButton>(ControlId::PrevPage), &QPushButton::clicked, this, &CQVRDlg::OnBnClickedPrevPage);
+    connect(control<QPushButton>(ControlId::NextPage), &QPushButton::clicked, this, &CQVRDlg::OnBnClickedNextPage);
+    connect(control<QPushButton>(ControlId::LastPage), &QPushButton::clicked, this, &CQVRDlg::OnBnClickedLastPage);
     connect(m_comboPage, &QComboBox::activated, this, &CQVRDlg::OnCbnSelchangePageCombo);
     connect(m_tabMarket, &QTabBar::tabBarClicked, this, [this](int index) {
         if (index >= 0 && index != m_tabMarket->currentIndex()) {
@@ -206,13 +206,13 @@ void CQVRDlg::bindHandlers()
             OnTcnSelchangeMarketTab();
         }
     });
-    connect(control<QPushButton>(1038), &QPushButton::clicked, this, &CQVRDlg::OnBnClickedUpdate);
+    connect(control<QPushButton>(ControlId::Update), &QPushButton::clicked, this, &CQVRDlg::OnBnClickedUpdate);
     connect(m_tabBrowser, &CWebTabCtrl::selChange, this, &CQVRDlg::OnTcnSelchangeBrowserTab);
     connect(m_tabBrowser, &CWebTabCtrl::selChanging, this, &CQVRDlg::OnTcnSelchangingBrowserTab);
     connect(m_treePaipai, &CMyTreeCtrl::nmClick, this, &CQVRDlg::OnNMClickPaipaiTree);
-    connect(control<QPushButton>(1004), &QPushButton::clicked, this, &CQVRDlg::OnBnClickedPaipaiSearch);
-    connect(control<QPushButton>(1003), &QPushButton::clicked, this, &CQVRDlg::OnBnClickedTaobaoSearch);
-    connect(control<QComboBox>(1018), &QComboBox::activated, this, &CQVRDlg::OnCbnSelchangeSortCombo);
+    connect(control<QPushButton>(ControlId::PaipaiSearch), &QPushButton::clicked, this, &CQVRDlg::OnBnClickedPaipaiSearch);
+    connect(control<QPushButton>(ControlId::TaobaoSearch), &QPushButton::clicked, this, &CQVRDlg::OnBnClickedTaobaoSearch);
+    connect(control<QComboBox>(ControlId::SortOrder), &QComboBox::activated, this, &CQVRDlg::OnCbnSelchangeSortCombo);
 }
 
 bool CQVRDlg::eventFilter(QObject *watched, QEvent *event)
@@ -236,7 +236,7 @@ void CQVRDlg::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Return:
     case Qt::Key_Enter:
         // Both search buttons are default buttons; only the one shown can be pressed.
-        for (int id : {1003, 1004}) {
+        for (ControlId id : {ControlId::TaobaoSearch, ControlId::PaipaiSearch}) {
             auto *b = control<QPushButton>(id);
             if (b && b->isVisible()) {
                 if (b->isEnabled())

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 
+#include "app/control_id.h"
 #include "listings/result_page.h"
 
 #include <array>
@@ -52,9 +53,9 @@ public:
     bool OnInitDialog();
 
     // A control of the window by its id (nullptr when there is none).
-    QWidget *control(int id) const { return m_controls.value(id); }
+    QWidget *control(ControlId id) const { return m_controls.value(ToInt(id)); }
     template<typename T>
-    T *control(int id) const { return qobject_cast<T *>(m_controls.value(id)); }
+    T *control(ControlId id) const { return qobject_cast<T *>(m_controls.value(ToInt(id))); }
 
     ServerSettings &settings() const { return m_settings; }
     WorkerHub &hub() const { return m_hub; }
@@ -107,8 +108,8 @@ public:
     // The addresses inside Paipai result pages (the build's, unless a test points them elsewhere).
     ResultPageSettings m_resultPageSettings = ResultPageSettings::fromBuild();
     // A control's text as the user sees it (edits and combo boxes), and a list's selection (-1: none).
-    QString ControlText(int id) const;
-    int ControlSelection(int id) const;
+    QString ControlText(ControlId id) const;
+    int ControlSelection(ControlId id) const;
     // No script runs in the slot's result pages.
     void LockResultPageScripts(int slot);
     // A Paipai result page its worker made, for the tab the request was made for.

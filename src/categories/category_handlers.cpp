@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: Quelvar
 //
 // The main window's handlers of the two category trees and of the marketplace tabs.
+#include "app/control_catalog.h"
 #include "app/fetch_requests.h"
 #include "app/qvr_dlg.h"
 #include "browser/web_tab_ctrl.h"
@@ -27,9 +28,6 @@ QString expandStatus() { return QString::fromUtf16(u"正在读取类目数据，
 QString failureStatus() { return QString::fromUtf16(u"数据读取失败，请重试"); }
 QString productTitle() { return QString::fromUtf16(u"Quelvar网购助手"); }
 QString allGoodsText() { return QString::fromUtf16(u"所有商品"); }
-
-// The controls that only the Taobao search reads.
-constexpr int kTaobaoOnlyFilters[] = {1021, 1022, 1019, 1020, 1029, 1030, 1031, 1032, 1033, 1034, 1035};
 
 // The "所有商品" item of a tree: a pseudo-category without children to ask for.
 CategoryItem *insertRootItem(CMyTreeCtrl *tree)
@@ -154,10 +152,10 @@ void CQVRDlg::ShowMarketplace()
     const bool taobao = index == 0;
     m_treeTaobao->setVisible(taobao);
     m_treePaipai->setVisible(!taobao);
-    control(1003)->setVisible(taobao);
-    control(1004)->setVisible(!taobao);
+    control(ControlId::TaobaoSearch)->setVisible(taobao);
+    control(ControlId::PaipaiSearch)->setVisible(!taobao);
     // Disabled filters keep their values; they count again when "淘宝网" returns.
-    for (int id : kTaobaoOnlyFilters)
+    for (ControlId id : TaobaoOnlyFilterIds())
         control(id)->setEnabled(taobao);
     if (taobao || m_paipaiRootRequested)
         return;

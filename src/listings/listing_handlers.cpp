@@ -41,7 +41,7 @@ bool validSlot(int slot)
 }
 } // namespace
 
-QString CQVRDlg::ControlText(int id) const
+QString CQVRDlg::ControlText(ControlId id) const
 {
     if (auto *edit = control<QLineEdit>(id))
         return edit->text();
@@ -50,7 +50,7 @@ QString CQVRDlg::ControlText(int id) const
     return {};
 }
 
-int CQVRDlg::ControlSelection(int id) const
+int CQVRDlg::ControlSelection(ControlId id) const
 {
     auto *combo = control<QComboBox>(id);
     return combo ? combo->currentIndex() : -1;
@@ -74,28 +74,28 @@ void CQVRDlg::OnBnClickedTaobaoSearch()
     const CategoryNode *node = NodeOf(item);
     if (!node)
         return;
-    auto checked = [this](int id) {
+    auto checked = [this](ControlId id) {
         auto *box = control<QCheckBox>(id);
         return box && box->checkState() == Qt::Checked;
     };
     TaobaoSearchFilters f;
     f.cid = node->cid;
-    f.location = ControlText(1016);
-    f.sortIndex = ControlSelection(1018);
-    f.keyword = ControlText(1012);
-    f.autoSend = checked(1019);
-    f.guarantee = checked(1020);
-    f.mallItem = checked(1029);
-    f.cashOnDelivery = checked(1031);
-    f.realDescribe = checked(1032);
-    f.sevenDaysReturn = checked(1033);
-    f.overseasItem = checked(1035);
-    f.vipCard = checked(1034);
-    f.cashCoupon = checked(1030);
-    f.lowPrice = ControlText(1025);
-    f.highPrice = ControlText(1026);
-    f.creditFrom = ControlSelection(1021);
-    f.creditTo = ControlSelection(1022);
+    f.location = ControlText(ControlId::Location);
+    f.sortIndex = ControlSelection(ControlId::SortOrder);
+    f.keyword = ControlText(ControlId::Keyword);
+    f.autoSend = checked(ControlId::AutoSend);
+    f.guarantee = checked(ControlId::Guarantee);
+    f.mallItem = checked(ControlId::Mall);
+    f.cashOnDelivery = checked(ControlId::CashOnDelivery);
+    f.realDescribe = checked(ControlId::RealDescribe);
+    f.sevenDaysReturn = checked(ControlId::SevenDaysReturn);
+    f.overseasItem = checked(ControlId::Overseas);
+    f.vipCard = checked(ControlId::VipCard);
+    f.cashCoupon = checked(ControlId::CashCoupon);
+    f.lowPrice = ControlText(ControlId::LowPrice);
+    f.highPrice = ControlText(ControlId::HighPrice);
+    f.creditFrom = ControlSelection(ControlId::CreditFrom);
+    f.creditTo = ControlSelection(ControlId::CreditTo);
     const QString url = settings().serverUrl() + TaobaoSearchPath(f, MakeTimestamp());
     OpenListingTab(url, ListingCaption(f.keyword, item->text(0)), item, m_treeTaobao);
 }
@@ -108,11 +108,11 @@ void CQVRDlg::OnBnClickedPaipaiSearch()
         return;
     PaipaiSearchFilters f;
     f.cid = node->cid;
-    f.location = ControlText(1016);
-    f.sortIndex = ControlSelection(1018);
-    f.keyword = ControlText(1012);
-    f.lowPrice = ControlText(1025);
-    f.highPrice = ControlText(1026);
+    f.location = ControlText(ControlId::Location);
+    f.sortIndex = ControlSelection(ControlId::SortOrder);
+    f.keyword = ControlText(ControlId::Keyword);
+    f.lowPrice = ControlText(ControlId::LowPrice);
+    f.highPrice = ControlText(ControlId::HighPrice);
     const QString query = PaipaiSearchPath(f, MakeTimestamp());
     setWindowTitle(loadingTitle());
     const int slot = OpenBlankListingTab(query, ListingCaption(f.keyword, item->text(0)), item, m_treePaipai, false);
@@ -223,10 +223,10 @@ void CQVRDlg::RefreshPager(int slot)
         return;
     const PageState state{currentPage[static_cast<size_t>(slot)], pageCount[static_cast<size_t>(slot)]};
     const PagerButtons b = PagerButtonsFor(state);
-    control(1006)->setEnabled(b.first);
-    control(1007)->setEnabled(b.prev);
-    control(1009)->setEnabled(b.next);
-    control(1010)->setEnabled(b.last);
+    control(ControlId::FirstPage)->setEnabled(b.first);
+    control(ControlId::PrevPage)->setEnabled(b.prev);
+    control(ControlId::NextPage)->setEnabled(b.next);
+    control(ControlId::LastPage)->setEnabled(b.last);
     m_comboPage->clear();
     m_comboPage->addItems(PageListTexts(state.count));
     // No entry for a page below 1, however low the title's number is.
@@ -292,7 +292,7 @@ void CQVRDlg::OnCbnSelchangePageCombo()
 
 void CQVRDlg::OnCbnSelchangeSortCombo()
 {
-    const int sel = ControlSelection(1018);
+    const int sel = ControlSelection(ControlId::SortOrder);
     CExplorer *ex = CurrentExplorer();
     if (!ex)
         return;

@@ -25,7 +25,7 @@ void CQVRDlg::StartVersionCheck()
 
 void CQVRDlg::SetVersionLabel(const QString &text)
 {
-    control<QLabel>(1037)->setText(text);
+    control<QLabel>(ControlId::VersionLabel)->setText(text);
 }
 
 void CQVRDlg::OnVersionResult(int status)
@@ -34,7 +34,7 @@ void CQVRDlg::OnVersionResult(int status)
     if (!label.isEmpty())
         SetVersionLabel(label);
     if (status == UpdateAvailable)
-        control<QPushButton>(1038)->show();
+        control<QPushButton>(ControlId::Update)->show();
 
     // Start-up goes on whatever the answer: the Taobao root item, the first listing tab and
     // the top-level categories.

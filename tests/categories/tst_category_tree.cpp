@@ -498,17 +498,17 @@ void TestCategoryTree::filtersFollowMarketplace()
     Window w(standardCatalogue);
     QVERIFY(w.open());
     CQVRDlg &d = *w.dlg;
-    const QList<int> taobaoOnly{1021, 1022, 1019, 1020, 1029, 1030, 1031, 1032, 1033, 1034, 1035};
-    const QList<int> shared{1012, 1016, 1018, 1025, 1026};
-    d.control<QComboBox>(1021)->setCurrentIndex(3);
-    d.control<QComboBox>(1022)->setCurrentIndex(11);
-    for (int id : {1019, 1031, 1035})
+    const QList<ControlId> taobaoOnly{ControlId::CreditFrom, ControlId::CreditTo, ControlId::AutoSend, ControlId::Guarantee, ControlId::Mall, ControlId::CashCoupon, ControlId::CashOnDelivery, ControlId::RealDescribe, ControlId::SevenDaysReturn, ControlId::VipCard, ControlId::Overseas};
+    const QList<ControlId> shared{ControlId::Keyword, ControlId::Location, ControlId::SortOrder, ControlId::LowPrice, ControlId::HighPrice};
+    d.control<QComboBox>(ControlId::CreditFrom)->setCurrentIndex(3);
+    d.control<QComboBox>(ControlId::CreditTo)->setCurrentIndex(11);
+    for (ControlId id : {ControlId::AutoSend, ControlId::CashOnDelivery, ControlId::Overseas})
         d.control<QCheckBox>(id)->setChecked(true);
 
     auto state = [&] {
         QStringList s;
-        s << QString::number(d.control<QComboBox>(1021)->currentIndex()) << QString::number(d.control<QComboBox>(1022)->currentIndex());
-        for (int id : {1019, 1020, 1029, 1030, 1031, 1032, 1033, 1034, 1035})
+        s << QString::number(d.control<QComboBox>(ControlId::CreditFrom)->currentIndex()) << QString::number(d.control<QComboBox>(ControlId::CreditTo)->currentIndex());
+        for (ControlId id : {ControlId::AutoSend, ControlId::Guarantee, ControlId::Mall, ControlId::CashCoupon, ControlId::CashOnDelivery, ControlId::RealDescribe, ControlId::SevenDaysReturn, ControlId::VipCard, ControlId::Overseas})
             s << QString::number(d.control<QCheckBox>(id)->isChecked());
         return s.join(QLatin1Char(','));
     };
@@ -517,20 +517,20 @@ void TestCategoryTree::filtersFollowMarketplace()
 
     w.clickMarketTab(1);
     QCOMPARE(d.m_tabMarket->currentIndex(), 1);
-    for (int id : taobaoOnly)
-        QVERIFY2(!d.control(id)->isEnabled(), qPrintable(QString::number(id)));
-    for (int id : shared)
-        QVERIFY2(d.control(id)->isEnabled(), qPrintable(QString::number(id)));
+    for (ControlId id : taobaoOnly)
+        QVERIFY2(!d.control(id)->isEnabled(), qPrintable(QString::number(ToInt(id))));
+    for (ControlId id : shared)
+        QVERIFY2(d.control(id)->isEnabled(), qPrintable(QString::number(ToInt(id))));
     QVERIFY(d.m_treeTaobao->isHidden() && !d.m_treePaipai->isHidden());
-    QVERIFY(d.control(1003)->isHidden() && !d.control(1004)->isHidden());
+    QVERIFY(d.control(ControlId::TaobaoSearch)->isHidden() && !d.control(ControlId::PaipaiSearch)->isHidden());
     QCOMPARE(state(), before);
 
     w.clickMarketTab(0);
     QCOMPARE(d.m_tabMarket->currentIndex(), 0);
-    for (int id : taobaoOnly + shared)
-        QVERIFY2(d.control(id)->isEnabled(), qPrintable(QString::number(id)));
+    for (ControlId id : taobaoOnly + shared)
+        QVERIFY2(d.control(id)->isEnabled(), qPrintable(QString::number(ToInt(id))));
     QVERIFY(!d.m_treeTaobao->isHidden() && d.m_treePaipai->isHidden());
-    QVERIFY(!d.control(1003)->isHidden() && d.control(1004)->isHidden());
+    QVERIFY(!d.control(ControlId::TaobaoSearch)->isHidden() && d.control(ControlId::PaipaiSearch)->isHidden());
     QCOMPARE(state(), before);
 }
 
@@ -549,14 +549,14 @@ void TestCategoryTree::listingOriginBroughtBack()
     d.ShowListingOrigin(d.m_treePaipai, digital);
     QCOMPARE(d.m_tabMarket->currentIndex(), 1);
     QVERIFY(d.m_treeTaobao->isHidden() && !d.m_treePaipai->isHidden());
-    QVERIFY(d.control(1003)->isHidden() && !d.control(1004)->isHidden());
-    QVERIFY(!d.control(1021)->isEnabled());
+    QVERIFY(d.control(ControlId::TaobaoSearch)->isHidden() && !d.control(ControlId::PaipaiSearch)->isHidden());
+    QVERIFY(!d.control(ControlId::CreditFrom)->isEnabled());
     QCOMPARE(d.m_treePaipai->currentItem(), digital);
 
     d.ShowListingOrigin(d.m_treeTaobao, men);
     QCOMPARE(d.m_tabMarket->currentIndex(), 0);
     QVERIFY(!d.m_treeTaobao->isHidden() && d.m_treePaipai->isHidden());
-    QVERIFY(d.control(1021)->isEnabled());
+    QVERIFY(d.control(ControlId::CreditFrom)->isEnabled());
     QCOMPARE(d.m_treeTaobao->currentItem(), men);
 
     // A listing without an originating item brings its tree back and leaves the selection.

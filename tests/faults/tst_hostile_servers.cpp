@@ -279,7 +279,7 @@ void TestHostileServers::paipaiAnswers()
     w.showPaipai();
     QTRY_COMPARE_WITH_TIMEOUT(w.topLevelCids(w.dlg->m_treePaipai), L({"16"}), 30000);
     w.dlg->m_treePaipai->setCurrentItem(w.dlg->m_treePaipai->topLevelItem(1));
-    w.dlg->control<QPushButton>(1004)->click();
+    w.dlg->control<QPushButton>(ControlId::PaipaiSearch)->click();
     CExplorer *b = w.dlg->CurrentExplorer();
     QVERIFY(b);
     QCOMPARE(w.dlg->windowTitle(), loadingTitle());

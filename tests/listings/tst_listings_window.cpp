@@ -101,9 +101,9 @@ struct Window
     CExplorer *current() const { return dlg->CurrentExplorer(); }
     int page(int slot) const { return dlg->currentPage[static_cast<size_t>(slot)]; }
     int count(int slot) const { return dlg->pageCount[static_cast<size_t>(slot)]; }
-    bool enabled(int id) const { return dlg->control(id)->isEnabled(); }
+    bool enabled(ControlId id) const { return dlg->control(id)->isEnabled(); }
     QComboBox *pageList() const { return dlg->m_comboPage; }
-    void click(int id) { dlg->control<QPushButton>(id)->click(); }
+    void click(ControlId id) { dlg->control<QPushButton>(id)->click(); }
 
     ServerSettings settings;
     WorkerHub hub;
@@ -164,12 +164,12 @@ void TestListingsWindow::taobaoSearchAndPager()
 
     // Without a selected category the button does nothing.
     w.dlg->m_treeTaobao->setCurrentItem(nullptr);
-    w.click(1003);
+    w.click(ControlId::TaobaoSearch);
     QCOMPARE(w.dlg->m_tabBrowser->count(), 1);
 
     w.dlg->m_treeTaobao->setCurrentItem(w.dlg->m_treeTaobao->topLevelItem(0));
-    w.dlg->control<QComboBox>(1016)->setCurrentText(zh(u"江浙沪"));
-    w.click(1003);
+    w.dlg->control<QComboBox>(ControlId::Location)->setCurrentText(zh(u"江浙沪"));
+    w.click(ControlId::TaobaoSearch);
     QCOMPARE(w.dlg->m_tabBrowser->count(), 2);
     CExplorer *b = w.current();
     QVERIFY(b);
@@ -189,26 +189,26 @@ void TestListingsWindow::taobaoSearchAndPager()
     QVERIFY2(w.count(slot) > 2, "the demo listing of all goods has more than two pages");
     QCOMPARE(w.pageList()->count(), w.count(slot));
     QCOMPARE(w.pageList()->currentIndex(), 0);
-    QVERIFY(!w.enabled(1006) && !w.enabled(1007) && w.enabled(1009) && w.enabled(1010));
+    QVERIFY(!w.enabled(ControlId::FirstPage) && !w.enabled(ControlId::PrevPage) && w.enabled(ControlId::NextPage) && w.enabled(ControlId::LastPage));
 
     // Next page: the address read back encoded keeps its escapes; only page and timestamp change.
     const QString before = w.dlg->GetBrowserUrl(slot);
     QVERIFY2(before.contains(QStringLiteral("%E6%B1%9F%E8%8B%8F")), qPrintable(before));
-    w.click(1009);
+    w.click(ControlId::NextPage);
     QCOMPARE(w.page(slot), 2);
     QVERIFY(b->url.startsWith(before.left(before.indexOf(QStringLiteral("page_no"))) + QStringLiteral("page_no=2&timestamp=")));
     QTRY_VERIFY_WITH_TIMEOUT(w.dlg->GetBrowserUrl(slot).contains(QStringLiteral("page_no=2&")), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(b->title().startsWith(QStringLiteral("2/")), 30000);
     QCOMPARE(w.pageList()->currentIndex(), 1);
-    QVERIFY(w.enabled(1006) && w.enabled(1007) && w.enabled(1009) && w.enabled(1010));
+    QVERIFY(w.enabled(ControlId::FirstPage) && w.enabled(ControlId::PrevPage) && w.enabled(ControlId::NextPage) && w.enabled(ControlId::LastPage));
 
     // Last page, then a re-sort: page 1 in the new order, the count kept.
-    w.click(1010);
+    w.click(ControlId::LastPage);
     QCOMPARE(w.page(slot), w.count(slot));
-    QVERIFY(w.enabled(1006) && !w.enabled(1009));
+    QVERIFY(w.enabled(ControlId::FirstPage) && !w.enabled(ControlId::NextPage));
     QTRY_VERIFY_WITH_TIMEOUT(w.dlg->GetBrowserUrl(slot).contains(QStringLiteral("page_no=%1&").arg(w.count(slot))), 30000);
     const int count = w.count(slot);
-    w.dlg->control<QComboBox>(1018)->setCurrentIndex(2);
+    w.dlg->control<QComboBox>(ControlId::SortOrder)->setCurrentIndex(2);
     w.dlg->OnCbnSelchangeSortCombo();
     QCOMPARE(w.page(slot), 1);
     QCOMPARE(w.count(slot), count);
@@ -227,7 +227,7 @@ void TestListingsWindow::paipaiSearchPagesAndSorts()
     QTreeWidgetItem *root = w.dlg->m_treePaipai->topLevelItem(0);
     w.dlg->m_treePaipai->setCurrentItem(root);
 
-    w.click(1004);
+    w.click(ControlId::PaipaiSearch);
     QCOMPARE(w.dlg->windowTitle(), zh(u"正在载入数据,请稍候..."));
     CExplorer *b = w.current();
     QVERIFY(b);
@@ -254,22 +254,22 @@ void TestListingsWindow::paipaiSearchPagesAndSorts()
     QVERIFY(logLines(srv, QStringLiteral("/counter/stat.js")).isEmpty());
 
     // Next page asks the endpoint for PageNum 2, last page for 99.
-    w.click(1009);
+    w.click(ControlId::NextPage);
     QCOMPARE(w.page(slot), 2);
     QCOMPARE(w.dlg->windowTitle(), zh(u"正在载入数据,请稍候..."));
     QTRY_VERIFY_WITH_TIMEOUT(!logLines(srv, QStringLiteral("&PageNum=2&t=")).isEmpty(), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(w.dlg->windowTitle(), zh(u"Quelvar网购助手"), 30000);
-    w.click(1010);
+    w.click(ControlId::LastPage);
     QCOMPARE(w.page(slot), 99);
     QVERIFY(b->url.contains(QStringLiteral("&PageNum=99&t=")));
-    QVERIFY(w.enabled(1006) && w.enabled(1007) && !w.enabled(1009) && !w.enabled(1010));
+    QVERIFY(w.enabled(ControlId::FirstPage) && w.enabled(ControlId::PrevPage) && !w.enabled(ControlId::NextPage) && !w.enabled(ControlId::LastPage));
     QTRY_VERIFY_WITH_TIMEOUT(!logLines(srv, QStringLiteral("&PageNum=99&t=")).isEmpty(), 30000);
 
     // A page from the list, then re-sorting from there.
     w.pageList()->setCurrentIndex(6);
     w.dlg->OnCbnSelchangePageCombo();
     QCOMPARE(w.page(slot), 7);
-    w.dlg->control<QComboBox>(1018)->setCurrentIndex(4);
+    w.dlg->control<QComboBox>(ControlId::SortOrder)->setCurrentIndex(4);
     w.dlg->OnCbnSelchangeSortCombo();
     QCOMPARE(w.page(slot), 1);
     QCOMPARE(w.count(slot), 99);
@@ -379,7 +379,7 @@ void TestListingsWindow::pagerShowsTheCurrentTab()
     QCOMPARE(w.page(a), 3);
     QCOMPARE(w.count(a), 4);
     QCOMPARE(w.pageList()->count(), 0);
-    QVERIFY(!w.enabled(1009));
+    QVERIFY(!w.enabled(ControlId::NextPage));
     // A later title of the same listing changes nothing.
     w.dlg->OnListingTitle(a, QStringLiteral("5/200"));
     QCOMPARE(w.count(a), 4);
@@ -388,7 +388,7 @@ void TestListingsWindow::pagerShowsTheCurrentTab()
     QCOMPARE(w.current()->slot, a);
     QCOMPARE(w.pageList()->count(), 4);
     QCOMPARE(w.pageList()->currentIndex(), 2);
-    QVERIFY(w.enabled(1006) && w.enabled(1007) && w.enabled(1009) && w.enabled(1010));
+    QVERIFY(w.enabled(ControlId::FirstPage) && w.enabled(ControlId::PrevPage) && w.enabled(ControlId::NextPage) && w.enabled(ControlId::LastPage));
 
     // The lowest page number a title can give selects no entry (and its index does not wrap).
     w.dlg->SelectBrowserTab(w.dlg->m_tabBrowser->count() - 1);

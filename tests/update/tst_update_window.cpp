@@ -39,12 +39,12 @@ QByteArray utf16le(const QString &text)
 
 QString label(const CQVRDlg &dlg)
 {
-    return dlg.control<QLabel>(1037)->text();
+    return dlg.control<QLabel>(ControlId::VersionLabel)->text();
 }
 
 QPushButton *updateButton(const CQVRDlg &dlg)
 {
-    return dlg.control<QPushButton>(1038);
+    return dlg.control<QPushButton>(ControlId::Update);
 }
 
 // A vendor server that reports a newer version and offers the update as a test scripts it.
