@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: Quelvar
 #include "update/update_download.h"
 
+#include "net/request_paths.h"
 #include "net/curl_request.h"
 #include "net/http_get.h"
 #include "net/server_settings.h"
@@ -199,7 +200,7 @@ int UpdateDownloadThread(const QString &programFile, const QString &serverUrl, c
 {
     // 1.
     const UpdatePaths paths = UpdatePaths::forProgram(programFile);
-    const QString address = serverUrl + QString::fromUtf16(ServerSettings::updatePath);
+    const QString address = serverUrl + QString::fromUtf16(RequestPaths::update);
     const QByteArray url = address.toUtf8();
     const QByteArray signatureUrl = (address + QStringLiteral(".sig")).toUtf8();
 

@@ -4,7 +4,7 @@
 #include "app/label_link.h"
 #include "app/qvr_dlg.h"
 #include "browser/browser_setup.h"
-#include "browser/web_tab_ctrl.h"
+#include "browser/tab_strip.h"
 #include "build_settings.h"
 #include "loopback_server.h"
 #include "net/server_settings.h"
@@ -184,7 +184,7 @@ void TestAppShell::skinColoursButNotTheTabStrip()
 {
     Window w;
     QVERIFY(w.showSettled());
-    CWebTabCtrl *strip = w.dlg->m_tabBrowser;
+    CWebTabCtrl *strip = w.dlg->control<CWebTabCtrl>(ControlId::BrowserTabs);
     auto *search = w.dlg->control<QPushButton>(ControlId::TaobaoSearch);
     const qreal dpr = w.dlg->devicePixelRatioF();
 
@@ -330,7 +330,7 @@ void TestAppShell::linkColoursThroughHover()
 {
     Window w;
     QVERIFY(w.showSettled());
-    CLabelLink *link = w.dlg->m_linkVendor;
+    auto *link = w.dlg->control<CLabelLink>(ControlId::VendorLink);
     QCOMPARE(link->textColor(), QColor(255, 0, 0));
     QCOMPARE(link->textBkColor(), QColor(240, 240, 240));
     QVERIFY(link->isLinkActive());
@@ -391,7 +391,7 @@ void TestAppShell::linkClick()
     QFETCH(int, opened);
     Window w;
     QVERIFY(w.showSettled());
-    CLabelLink *link = w.dlg->m_linkVendor;
+    auto *link = w.dlg->control<CLabelLink>(ControlId::VendorLink);
     link->SetLink(linkOn);
     const QPoint inside(6, link->height() / 2);
     const auto b = static_cast<Qt::MouseButton>(button);

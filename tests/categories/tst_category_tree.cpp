@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: Quelvar
 #include "app/qvr_dlg.h"
+#include "browser/listing_tabs.h"
+#include "categories/category_panel.h"
 #include "browser/browser_setup.h"
 #include "browser/explorer.h"
-#include "browser/web_tab_ctrl.h"
+#include "browser/tab_strip.h"
 #include "categories/category_item.h"
-#include "categories/listing_origin.h"
 #include "categories/my_tree_ctrl.h"
 #include "category_server.h"
 #include "net/server_settings.h"
@@ -94,12 +95,17 @@ struct Window
     }
     void clickMarketTab(int index)
     {
-        QTest::mouseClick(dlg->m_tabMarket, Qt::LeftButton, {}, dlg->m_tabMarket->tabRect(index).center());
+        QTabBar *marketTabs = dlg->categories().marketTabs();
+        QTest::mouseClick(marketTabs, Qt::LeftButton, {}, marketTabs->tabRect(index).center());
     }
     CategoryServer server;
     std::unique_ptr<ServerSettings> settings;
     WorkerHub hub;
     std::unique_ptr<CQVRDlg> dlg;
+    CMyTreeCtrl *tree(Marketplace market) const { return dlg->categories().tree(market); }
+    ListingTabs &tabs() const { return dlg->listingTabs(); }
+    // The tree's pictures, as the window gave them.
+    const QList<QPixmap> &treePictures() const { return tree(Marketplace::Taobao)->images(); }
 };
 
 void standardCatalogue(CategoryServer &s)
@@ -151,7 +157,7 @@ void TestCategoryTree::topLevelAfterVersionAnswer()
         s.setTaobao(QStringLiteral("0"), r);
     });
     w.create();
-    CMyTreeCtrl *tree = w.dlg->m_treeTaobao;
+    CMyTreeCtrl *tree = w.tree(Marketplace::Taobao);
     QTRY_COMPARE(w.dlg->windowTitle(), topStatus());
     // The root item is there and selected before the answer.
     QCOMPARE(childTexts(tree, nullptr), QStringList{QString::fromUtf16(u"所有商品")});
@@ -165,7 +171,7 @@ void TestCategoryTree::topLevelAfterVersionAnswer()
     QCOMPARE(node->cid, QStringLiteral("0"));
     QCOMPARE(node->iconIndex, 0);
     QCOMPARE(root->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicatorWhenChildless);
-    QCOMPARE(iconImage(root->icon(0)), w.dlg->m_imgTree[0].toImage().convertToFormat(QImage::Format_ARGB32));
+    QCOMPARE(iconImage(root->icon(0)), w.treePictures()[0].toImage().convertToFormat(QImage::Format_ARGB32));
 
     QTRY_COMPARE(w.dlg->windowTitle(), product());
     QCOMPARE(childTexts(tree, nullptr), (QStringList{QString::fromUtf16(u"所有商品"), QString::fromUtf16(u"女装/女士精品")}));
@@ -175,7 +181,7 @@ void TestCategoryTree::topLevelAfterVersionAnswer()
                  .match(targets[0]).hasMatch(),
              qPrintable(targets[0]));
     // The Paipai tree is not touched by the start.
-    QCOMPARE(w.dlg->m_treePaipai->topLevelItemCount(), 0);
+    QCOMPARE(w.tree(Marketplace::Paipai)->topLevelItemCount(), 0);
 }
 
 void TestCategoryTree::expandButtonLoadsChildren()
@@ -188,7 +194,7 @@ void TestCategoryTree::expandButtonLoadsChildren()
         s.setTaobao(QStringLiteral("16"), r);
     });
     QVERIFY(w.open());
-    CMyTreeCtrl *tree = w.dlg->m_treeTaobao;
+    CMyTreeCtrl *tree = w.tree(Marketplace::Taobao);
     QTreeWidgetItem *women = findItem(tree, QString::fromUtf16(u"女装/女士精品"));
     QVERIFY(women);
     QCOMPARE(women->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
@@ -227,7 +233,7 @@ void TestCategoryTree::iconsFromTableAndInherited()
 {
     Window w(standardCatalogue);
     QVERIFY(w.open());
-    CMyTreeCtrl *tree = w.dlg->m_treeTaobao;
+    CMyTreeCtrl *tree = w.tree(Marketplace::Taobao);
     auto open = [&](const QString &name) {
         QTreeWidgetItem *item = findItem(tree, name);
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, buttonPoint(tree, item));
@@ -244,11 +250,11 @@ void TestCategoryTree::iconsFromTableAndInherited()
         QTreeWidgetItem *item = findItem(tree, QString::fromUtf16(e.name));
         QVERIFY(item);
         QCOMPARE(NodeOf(item)->iconIndex, e.icon);
-        QCOMPARE(iconImage(item->icon(0)), w.dlg->m_imgTree[e.icon].toImage().convertToFormat(QImage::Format_ARGB32));
+        QCOMPARE(iconImage(item->icon(0)), w.treePictures()[e.icon].toImage().convertToFormat(QImage::Format_ARGB32));
     }
     // Pictures of different categories really differ, so the comparisons above mean something.
-    QVERIFY(w.dlg->m_imgTree[52].toImage() != w.dlg->m_imgTree[56].toImage());
-    QVERIFY(w.dlg->m_imgTree[52].toImage() != w.dlg->m_imgTree[0].toImage());
+    QVERIFY(w.treePictures()[52].toImage() != w.treePictures()[56].toImage());
+    QVERIFY(w.treePictures()[52].toImage() != w.treePictures()[0].toImage());
 }
 
 void TestCategoryTree::childrenPending_data()
@@ -283,7 +289,7 @@ void TestCategoryTree::childrenPending()
         s.setTaobao(QStringLiteral("16"), r);
     });
     QVERIFY(w.open());
-    CMyTreeCtrl *tree = w.dlg->m_treeTaobao;
+    CMyTreeCtrl *tree = w.tree(Marketplace::Taobao);
     QTreeWidgetItem *women = findItem(tree, QString::fromUtf16(u"女装/女士精品"));
     const QString requests = QStringLiteral("/taobao/tb_itemcats\\.php\\?parent_cid=16&timestamp=\\d+");
 
@@ -315,22 +321,31 @@ void TestCategoryTree::twoClicksBeforeTheAnswer()
     w.server.setTaobao(QStringLiteral("16"),
                        {{QStringLiteral("1623"), false, QStringLiteral("a")}, {QStringLiteral("1624"), false, QStringLiteral("b")}},
                        400);
-    CMyTreeCtrl *tree = w.dlg->m_treeTaobao;
+    CMyTreeCtrl *tree = w.tree(Marketplace::Taobao);
     QTreeWidgetItem *women = findItem(tree, QString::fromUtf16(u"女装/女士精品"));
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, buttonPoint(tree, women));
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, buttonPoint(tree, women));
-    QCOMPARE(women->childCount(), 0); // neither answer is in yet
-    QTRY_COMPARE(women->childCount(), 4);
-    QCOMPARE(childTexts(tree, women), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("b")}));
-    QCOMPARE(w.server.count(QStringLiteral("/taobao/tb_itemcats\\.php\\?parent_cid=16&timestamp=\\d+")), 2);
+    // One request for the category is on its way; the second click asked for none.
+    QCOMPARE(women->childCount(), 0);
+    QCOMPARE(w.dlg->categories().requestsInFlight(), 1);
+    QTRY_COMPARE(women->childCount(), 2);
+    QCOMPARE(childTexts(tree, women), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    QCOMPARE(w.dlg->categories().requestsInFlight(), 0);
     QTRY_COMPARE(w.dlg->windowTitle(), product());
+    // Another category's request, asked for after the second click, has arrived and been
+    // answered: a request of that click would have reached the server before it.
+    QTreeWidgetItem *other = findItem(tree, QString::fromUtf16(u"未知类目"));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, buttonPoint(tree, other));
+    QTRY_COMPARE(other->childCount(), 1);
+    QCOMPARE(w.server.count(QStringLiteral("/taobao/tb_itemcats\\.php\\?parent_cid=16&timestamp=\\d+")), 1);
+    QCOMPARE(childTexts(tree, women), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
 }
 
 void TestCategoryTree::keyboardAndDoubleClickNeverRequest()
 {
     Window w(standardCatalogue);
     QVERIFY(w.open());
-    CMyTreeCtrl *tree = w.dlg->m_treeTaobao;
+    CMyTreeCtrl *tree = w.tree(Marketplace::Taobao);
     QTreeWidgetItem *women = findItem(tree, QString::fromUtf16(u"女装/女士精品"));
     QTreeWidgetItem *other = findItem(tree, QString::fromUtf16(u"未知类目"));
     w.dlg->setWindowTitle(idle());
@@ -363,7 +378,7 @@ void TestCategoryTree::labelClickRequestsNoCategories()
 {
     Window w(standardCatalogue);
     QVERIFY(w.open());
-    CMyTreeCtrl *tree = w.dlg->m_treeTaobao;
+    CMyTreeCtrl *tree = w.tree(Marketplace::Taobao);
     QTreeWidgetItem *women = findItem(tree, QString::fromUtf16(u"女装/女士精品"));
     QList<QPair<QTreeWidgetItem *, bool>> clicks;
     connect(tree, &CMyTreeCtrl::nmClick, this, [&](QTreeWidgetItem *item, bool button) { clicks.append({item, button}); });
@@ -386,81 +401,76 @@ void TestCategoryTree::labelClickOpensOrBringsBackListing()
 {
     Window w(standardCatalogue);
     QVERIFY(w.open());
-    CMyTreeCtrl *tree = w.dlg->m_treeTaobao;
-    CWebTabCtrl *tabs = w.dlg->m_tabBrowser;
+    CMyTreeCtrl *tree = w.tree(Marketplace::Taobao);
+    ListingTabs &tabs = w.tabs();
     QTreeWidgetItem *root = tree->topLevelItem(0);
     QTreeWidgetItem *women = findItem(tree, QString::fromUtf16(u"女装/女士精品"));
     QTreeWidgetItem *men = findItem(tree, QString::fromUtf16(u"男装"));
+    CWebTabCtrl *strip = tabs.strip();
     // The first listing tab of the start: all goods.
-    QCOMPARE(tabs->count(), 1);
-    QCOMPARE(tabs->explorerAt(0)->tree, tree);
-    QCOMPARE(tabs->explorerAt(0)->treeItem, root);
-    QVERIFY2(tabs->explorerAt(0)->url.contains(QLatin1String("/taobao/tbk_items.php?sort=commissionVolume_desc&keyword=&cid=0&page_no=1&timestamp=")),
-             qPrintable(tabs->explorerAt(0)->url));
+    QCOMPARE(tabs.count(), 1);
+    QCOMPARE(tabs.tabAt(0)->origin(), (ListingOrigin{Marketplace::Taobao, root}));
+    QVERIFY2(tabs.tabAt(0)->address().contains(QLatin1String("/taobao/tbk_items.php?sort=commissionVolume_desc&keyword=&cid=0&page_no=1&timestamp=")),
+             qPrintable(tabs.tabAt(0)->address()));
 
     auto clickLabel = [&](QTreeWidgetItem *item) {
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, labelPoint(tree, item));
     };
     clickLabel(men);
-    QCOMPARE(tabs->count(), 2);
-    QCOMPARE(tabs->currentIndex(), 1);
-    QCOMPARE(tabs->explorerAt(1)->treeItem, men);
-    QCOMPARE(tabs->explorerAt(1)->tree, tree);
-    QVERIFY(tabs->explorerAt(1)->url.startsWith(w.settings->serverUrl() + QLatin1String("/taobao/tbk_items.php?sort=commissionVolume_desc&keyword=&cid=30&page_no=1&timestamp=")));
+    QCOMPARE(tabs.count(), 2);
+    QCOMPARE(strip->currentIndex(), 1);
+    QCOMPARE(tabs.tabAt(1)->origin(), (ListingOrigin{Marketplace::Taobao, men}));
+    QVERIFY(tabs.tabAt(1)->address().startsWith(w.settings->serverUrl() + QLatin1String("/taobao/tbk_items.php?sort=commissionVolume_desc&keyword=&cid=30&page_no=1&timestamp=")));
     clickLabel(women);
-    QCOMPARE(tabs->count(), 3);
-    QCOMPARE(tabs->currentIndex(), 2);
+    QCOMPARE(tabs.count(), 3);
+    QCOMPARE(strip->currentIndex(), 2);
 
     // Open listings come back instead of opening again.
     clickLabel(men);
-    QCOMPARE(tabs->count(), 3);
-    QCOMPARE(tabs->currentIndex(), 1);
+    QCOMPARE(tabs.count(), 3);
+    QCOMPARE(strip->currentIndex(), 1);
     clickLabel(root);
-    QCOMPARE(tabs->count(), 3);
-    QCOMPARE(tabs->currentIndex(), 0);
+    QCOMPARE(tabs.count(), 3);
+    QCOMPARE(strip->currentIndex(), 0);
     // A category of the other tree never matches a Taobao listing.
-    QCOMPARE(FindListingTab(tabs, w.dlg->m_treePaipai, men), -1);
+    QCOMPARE(tabs.findListing({Marketplace::Paipai, men}), -1);
 }
 
 void TestCategoryTree::rightMostListingTab()
 {
-    CWebTabCtrl tabs;
-    CMyTreeCtrl taobao, paipai;
+    QWidget host;
+    auto *strip = new CWebTabCtrl(&host);
+    CMyTreeCtrl taobao;
     auto *a = new QTreeWidgetItem(&taobao, QStringList{QStringLiteral("a")});
     auto *b = new QTreeWidgetItem(&taobao, QStringList{QStringLiteral("b")});
     auto *c = new QTreeWidgetItem(&taobao, QStringList{QStringLiteral("c")});
-    std::vector<std::unique_ptr<CExplorer>> browsers;
-    auto addTab = [&](CMyTreeCtrl *tree, QTreeWidgetItem *item) {
-        const int i = tabs.addTab(QStringLiteral("t"));
-        if (!tree)
-            return;
-        browsers.push_back(std::make_unique<CExplorer>());
-        browsers.back()->tree = tree;
-        browsers.back()->treeItem = item;
-        tabs.setTabData(i, QVariant::fromValue(browsers.back().get()));
+    ListingTabs tabs(strip, &host);
+    auto addTab = [&](Marketplace market, QTreeWidgetItem *item) {
+        tabs.OpenBlankListingTab(QString(), QStringLiteral("t"), {market, item}, false);
     };
-    addTab(&taobao, a); // 0
-    addTab(&taobao, b); // 1
-    addTab(&taobao, a); // 2
-    addTab(&paipai, a); // 3: the same item pointer, but another tree
-    addTab(nullptr, nullptr); // 4: a tab without a browser record
-    QCOMPARE(FindListingTab(&tabs, &taobao, a), 2);
-    QCOMPARE(FindListingTab(&tabs, &taobao, b), 1);
-    QCOMPARE(FindListingTab(&tabs, &paipai, a), 3);
-    QCOMPARE(FindListingTab(&tabs, &taobao, c), -1);
-    QCOMPARE(FindListingTab(&tabs, &paipai, b), -1);
+    addTab(Marketplace::Taobao, a); // 0
+    addTab(Marketplace::Taobao, b); // 1
+    addTab(Marketplace::Taobao, a); // 2
+    addTab(Marketplace::Paipai, a); // 3: the same item pointer, but another tree
+    addTab(Marketplace::None, nullptr); // 4: a listing of no category
+    QCOMPARE(tabs.findListing({Marketplace::Taobao, a}), 2);
+    QCOMPARE(tabs.findListing({Marketplace::Taobao, b}), 1);
+    QCOMPARE(tabs.findListing({Marketplace::Paipai, a}), 3);
+    QCOMPARE(tabs.findListing({Marketplace::Taobao, c}), -1);
+    QCOMPARE(tabs.findListing({Marketplace::Paipai, b}), -1);
+    QCOMPARE(tabs.findListing({Marketplace::None, nullptr}), 4);
 }
 
 void TestCategoryTree::paipaiFirstSwitchOnly()
 {
     Window w(standardCatalogue);
     QVERIFY(w.open());
-    CMyTreeCtrl *tree = w.dlg->m_treePaipai;
-    QCOMPARE(w.dlg->m_paipaiRootRequested, 0);
+    CMyTreeCtrl *tree = w.tree(Marketplace::Paipai);
+    QVERIFY(!w.dlg->categories().paipaiTopLevelRequested());
     QCOMPARE(tree->topLevelItemCount(), 0);
 
     w.clickMarketTab(1);
-    QCOMPARE(w.dlg->m_paipaiRootRequested, 1);
+    QVERIFY(w.dlg->categories().paipaiTopLevelRequested());
     QCOMPARE(w.dlg->windowTitle(), topStatus());
     // The root item is there at once and selected, so that a Paipai search has its category.
     QCOMPARE(childTexts(tree, nullptr), QStringList{QString::fromUtf16(u"所有商品")});
@@ -516,20 +526,20 @@ void TestCategoryTree::filtersFollowMarketplace()
     QCOMPARE(before, QStringLiteral("3,11,1,0,0,0,1,0,0,0,1"));
 
     w.clickMarketTab(1);
-    QCOMPARE(d.m_tabMarket->currentIndex(), 1);
+    QCOMPARE(d.categories().marketTabs()->currentIndex(), 1);
     for (ControlId id : taobaoOnly)
         QVERIFY2(!d.control(id)->isEnabled(), qPrintable(QString::number(ToInt(id))));
     for (ControlId id : shared)
         QVERIFY2(d.control(id)->isEnabled(), qPrintable(QString::number(ToInt(id))));
-    QVERIFY(d.m_treeTaobao->isHidden() && !d.m_treePaipai->isHidden());
+    QVERIFY(w.tree(Marketplace::Taobao)->isHidden() && !w.tree(Marketplace::Paipai)->isHidden());
     QVERIFY(d.control(ControlId::TaobaoSearch)->isHidden() && !d.control(ControlId::PaipaiSearch)->isHidden());
     QCOMPARE(state(), before);
 
     w.clickMarketTab(0);
-    QCOMPARE(d.m_tabMarket->currentIndex(), 0);
+    QCOMPARE(d.categories().marketTabs()->currentIndex(), 0);
     for (ControlId id : taobaoOnly + shared)
         QVERIFY2(d.control(id)->isEnabled(), qPrintable(QString::number(ToInt(id))));
-    QVERIFY(!d.m_treeTaobao->isHidden() && d.m_treePaipai->isHidden());
+    QVERIFY(!w.tree(Marketplace::Taobao)->isHidden() && w.tree(Marketplace::Paipai)->isHidden());
     QVERIFY(!d.control(ControlId::TaobaoSearch)->isHidden() && d.control(ControlId::PaipaiSearch)->isHidden());
     QCOMPARE(state(), before);
 }
@@ -540,29 +550,29 @@ void TestCategoryTree::listingOriginBroughtBack()
     QVERIFY(w.open());
     CQVRDlg &d = *w.dlg;
     w.clickMarketTab(1);
-    QTRY_COMPARE(d.m_treePaipai->topLevelItemCount(), 3);
+    QTRY_COMPARE(w.tree(Marketplace::Paipai)->topLevelItemCount(), 3);
     w.clickMarketTab(0);
-    QTreeWidgetItem *digital = findItem(d.m_treePaipai, QString::fromUtf16(u"数码"));
-    QTreeWidgetItem *men = findItem(d.m_treeTaobao, QString::fromUtf16(u"男装"));
+    QTreeWidgetItem *digital = findItem(w.tree(Marketplace::Paipai), QString::fromUtf16(u"数码"));
+    QTreeWidgetItem *men = findItem(w.tree(Marketplace::Taobao), QString::fromUtf16(u"男装"));
     QVERIFY(digital && men);
 
-    d.ShowListingOrigin(d.m_treePaipai, digital);
-    QCOMPARE(d.m_tabMarket->currentIndex(), 1);
-    QVERIFY(d.m_treeTaobao->isHidden() && !d.m_treePaipai->isHidden());
+    d.categories().ShowListingOrigin(Marketplace::Paipai, digital);
+    QCOMPARE(d.categories().marketTabs()->currentIndex(), 1);
+    QVERIFY(w.tree(Marketplace::Taobao)->isHidden() && !w.tree(Marketplace::Paipai)->isHidden());
     QVERIFY(d.control(ControlId::TaobaoSearch)->isHidden() && !d.control(ControlId::PaipaiSearch)->isHidden());
     QVERIFY(!d.control(ControlId::CreditFrom)->isEnabled());
-    QCOMPARE(d.m_treePaipai->currentItem(), digital);
+    QCOMPARE(w.tree(Marketplace::Paipai)->currentItem(), digital);
 
-    d.ShowListingOrigin(d.m_treeTaobao, men);
-    QCOMPARE(d.m_tabMarket->currentIndex(), 0);
-    QVERIFY(!d.m_treeTaobao->isHidden() && d.m_treePaipai->isHidden());
+    d.categories().ShowListingOrigin(Marketplace::Taobao, men);
+    QCOMPARE(d.categories().marketTabs()->currentIndex(), 0);
+    QVERIFY(!w.tree(Marketplace::Taobao)->isHidden() && w.tree(Marketplace::Paipai)->isHidden());
     QVERIFY(d.control(ControlId::CreditFrom)->isEnabled());
-    QCOMPARE(d.m_treeTaobao->currentItem(), men);
+    QCOMPARE(w.tree(Marketplace::Taobao)->currentItem(), men);
 
     // A listing without an originating item brings its tree back and leaves the selection.
-    d.ShowListingOrigin(d.m_treePaipai, nullptr);
-    QCOMPARE(d.m_tabMarket->currentIndex(), 1);
-    QCOMPARE(d.m_treePaipai->currentItem(), digital);
+    d.categories().ShowListingOrigin(Marketplace::Paipai, nullptr);
+    QCOMPARE(d.categories().marketTabs()->currentIndex(), 1);
+    QCOMPARE(w.tree(Marketplace::Paipai)->currentItem(), digital);
 }
 
 void TestCategoryTree::everyNodeReleasedOnce()
@@ -571,16 +581,16 @@ void TestCategoryTree::everyNodeReleasedOnce()
     {
         Window w(standardCatalogue);
         QVERIFY(w.open());
-        CMyTreeCtrl *tree = w.dlg->m_treeTaobao;
+        CMyTreeCtrl *tree = w.tree(Marketplace::Taobao);
         for (const char16_t *name : {u"女装/女士精品", u"半身裙", u"未知类目"}) {
             QTreeWidgetItem *item = findItem(tree, QString::fromUtf16(name));
             QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, buttonPoint(tree, item));
             QTRY_VERIFY(item->childCount() > 0);
         }
         w.clickMarketTab(1);
-        QTRY_COMPARE(w.dlg->m_treePaipai->topLevelItemCount(), 3);
-        QTreeWidgetItem *women = findItem(w.dlg->m_treePaipai, QString::fromUtf16(u"女装"));
-        QTest::mouseClick(w.dlg->m_treePaipai->viewport(), Qt::LeftButton, {}, buttonPoint(w.dlg->m_treePaipai, women));
+        QTRY_COMPARE(w.tree(Marketplace::Paipai)->topLevelItemCount(), 3);
+        QTreeWidgetItem *women = findItem(w.tree(Marketplace::Paipai), QString::fromUtf16(u"女装"));
+        QTest::mouseClick(w.tree(Marketplace::Paipai)->viewport(), Qt::LeftButton, {}, buttonPoint(w.tree(Marketplace::Paipai), women));
         QTRY_COMPARE(women->childCount(), 1);
         QTRY_COMPARE(w.dlg->windowTitle(), product());
         // Taobao: root + 3 + 2 + 1 + 1; Paipai: root + 2 + 1.

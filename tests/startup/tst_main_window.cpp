@@ -4,6 +4,8 @@
 #include "app/label_link.h"
 #include "app/qvr_dlg.h"
 #include "browser/browser_setup.h"
+#include "browser/listing_tabs.h"
+#include "browser/tab_strip.h"
 #include "categories/my_tree_ctrl.h"
 #include "loopback_server.h"
 #include "net/server_settings.h"
@@ -87,16 +89,21 @@ void TestMainWindow::initialStateBeforeAnyAnswer()
     }
     for (ControlId id : {ControlId::AutoSend, ControlId::Guarantee, ControlId::Mall, ControlId::CashCoupon, ControlId::CashOnDelivery, ControlId::RealDescribe, ControlId::SevenDaysReturn, ControlId::VipCard, ControlId::Overseas})
         QVERIFY(!dlg.control<QCheckBox>(id)->isChecked());
-    QCOMPARE(dlg.m_tabMarket->count(), 2);
-    QCOMPARE(dlg.m_tabMarket->tabText(0), QString::fromUtf16(u"淘宝网"));
-    QCOMPARE(dlg.m_tabMarket->tabText(1), QString::fromUtf16(u"拍拍网"));
-    QCOMPARE(dlg.m_tabMarket->currentIndex(), 0);
-    QVERIFY(dlg.m_browsers[0] == nullptr && dlg.m_progress[98] == nullptr);
-    QCOMPARE(dlg.m_imgTree.size(), 83);
-    QCOMPARE(dlg.m_imgCredit.size(), 20);
-    QCOMPARE(dlg.m_imgTabs.size(), 2);
-    QCOMPARE(dlg.m_linkVendor->text(), dlg.m_linkVendor->text().trimmed());
-    QVERIFY(!dlg.m_linkVendor->text().isEmpty());
+    auto *marketTabs = dlg.control<QTabBar>(ControlId::MarketTabs);
+    QCOMPARE(marketTabs->count(), 2);
+    QCOMPARE(marketTabs->tabText(0), QString::fromUtf16(u"淘宝网"));
+    QCOMPARE(marketTabs->tabText(1), QString::fromUtf16(u"拍拍网"));
+    QCOMPARE(marketTabs->currentIndex(), 0);
+    QCOMPARE(dlg.listingTabs().count(), 0);
+    QCOMPARE(dlg.listingTabs().slotTable().inUseCount(), 0);
+    QCOMPARE(dlg.control<CMyTreeCtrl>(ControlId::TaobaoTree)->images().size(), 83);
+    for (ControlId id : {ControlId::CreditFrom, ControlId::CreditTo})
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(!dlg.control<QComboBox>(id)->itemIcon(i).isNull());
+    QCOMPARE(dlg.control<CWebTabCtrl>(ControlId::BrowserTabs)->tabImages().size(), 2);
+    auto *link = dlg.control<CLabelLink>(ControlId::VendorLink);
+    QCOMPARE(link->text(), link->text().trimmed());
+    QVERIFY(!link->text().isEmpty());
     // Fixed size, a minimise box, no maximise box.
     QCOMPARE(dlg.minimumSize(), dlg.maximumSize());
     QVERIFY(dlg.windowFlags() & Qt::WindowMinimizeButtonHint);

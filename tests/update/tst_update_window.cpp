@@ -194,8 +194,8 @@ void TestUpdateWindow::notFoundLeavesEverything()
 
     for (int press = 1; press <= 2; ++press) {
         QTest::mouseClick(updateButton(dlg), Qt::LeftButton);
-        QVERIFY(dlg.m_updateRunning);
-        QTRY_VERIFY_WITH_TIMEOUT(!dlg.m_updateRunning, 20000);
+        QVERIFY(dlg.updateRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg.updateRunning(), 20000);
         QCOMPARE(vendor.updateRequests(), press);
         QCOMPARE(label(dlg), QString::fromUtf16(u"发现新版本,建议您更新"));
         QVERIFY(updateButton(dlg)->isVisible() && updateButton(dlg)->isEnabled());
@@ -225,7 +225,7 @@ void TestUpdateWindow::secondPressDuringDownload()
     QTRY_VERIFY_WITH_TIMEOUT(label(dlg).startsWith(QString::fromUtf16(u"已下载 ")), 20000);
     QVERIFY(updateButton(dlg)->isEnabled());
     QTest::mouseClick(updateButton(dlg), Qt::LeftButton); // while the first download runs
-    QTRY_VERIFY_WITH_TIMEOUT(!dlg.m_updateRunning, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg.updateRunning(), 30000);
     QCOMPARE(label(dlg), DownloadDoneLabel());
     QCOMPARE(vendor.updateRequests(), 1);
     QVERIFY(!QFileInfo::exists(dir.temp()));
@@ -234,7 +234,7 @@ void TestUpdateWindow::secondPressDuringDownload()
 
     vendor.file.chunkDelayMs = 0;
     QTest::mouseClick(updateButton(dlg), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!dlg.m_updateRunning, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg.updateRunning(), 30000);
     QCOMPARE(vendor.updateRequests(), 2);
 }
 
