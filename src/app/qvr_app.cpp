@@ -18,7 +18,6 @@ int CQVRApp::InitInstance(int &argc, char **argv)
     curl_global_init(CURL_GLOBAL_ALL);
     PrepareBrowserEngine(); // before the application object exists
     BrowserEngineArguments engineArguments(argc, argv);
-    int code = 0;
     {
         QApplication app(engineArguments.argc(), engineArguments.argv());
         QApplication::setApplicationName(QStringLiteral("quelvar"));
@@ -35,5 +34,5 @@ int CQVRApp::InitInstance(int &argc, char **argv)
         hub.shutdown();
     }
     curl_global_cleanup();
-    return code;
+    return 0;
 }
