@@ -12,7 +12,7 @@
 #include "browser/explorer_page.h"
 #include "browser/tab_strip.h"
 #include "categories/my_tree_ctrl.h"
-#include "bundled_server.h"
+#include "bundled_window.h"
 #include "browser_fixture.h"
 #include "loopback_server.h"
 #include "net/request_text.h"
@@ -62,12 +62,9 @@ void TestBrowserHost::firstTabSlotZeroWithReferer()
     // The real vendor server; the window starts up as the program does.
     BundledServer srv;
     QVERIFY2(srv.start(), qPrintable(srv.failure()));
-    const QString host = QStringLiteral("127.0.0.1:%1").arg(srv.primaryPort());
-    ServerSettings settings(host, QStringLiteral("127.0.0.1:%1").arg(srv.backupPort()),
-                            QStringLiteral("127.0.0.1:%1").arg(srv.paipaiPort()));
-    WorkerHub hub;
-    auto dlg = std::make_unique<CQVRDlg>(settings, hub);
-    dlg->show();
+    const QString host = hostOf(srv.primaryPort());
+    BundledWindow w(srv);
+    CQVRDlg *dlg = w.dlg.get();
     ListingTabs &tabs = dlg->listingTabs();
     CMyTreeCtrl *taobaoTree = dlg->categories().tree(Marketplace::Taobao);
     CWebTabCtrl *strip = tabs.strip();
@@ -80,7 +77,7 @@ void TestBrowserHost::firstTabSlotZeroWithReferer()
     QCOMPARE(first->progressBar()->objectName(), QStringLiteral("9000"));
     QCOMPARE(b->geometry(), QRect(255, 73, 687, 531));
     QCOMPARE(first->progressBar()->geometry(), QRect(255, 610, 100, 15));
-    QCOMPARE(b->parentWidget(), dlg.get());
+    QCOMPARE(b->parentWidget(), dlg);
     QCOMPARE(strip->tabText(0), QString::fromUtf16(u"所有商品"));
     QCOMPARE(strip->tabPicture(0), 0);
     QCOMPARE(strip->currentIndex(), 0);
@@ -128,8 +125,6 @@ void TestBrowserHost::firstTabSlotZeroWithReferer()
     QCOMPARE(strip->count(), 2);
     QCOMPARE(strip->currentIndex(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(srv.log().count(QStringLiteral("referer=\"http://quelvar/\"")) >= 2, 20000);
-    dlg.reset();
-    hub.shutdown();
 }
 
 void TestBrowserHost::tabsShowOnlyCurrentBrowser()

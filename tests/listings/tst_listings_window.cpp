@@ -11,7 +11,7 @@
 #include "categories/category_panel.h"
 #include "listings/listing_actions.h"
 #include "browser/tab_strip.h"
-#include "bundled_server.h"
+#include "bundled_window.h"
 #include "categories/category_item.h"
 #include "categories/my_tree_ctrl.h"
 #include "listings/pager.h"
@@ -40,11 +40,6 @@ QString zh(const char16_t *s)
     return QString::fromUtf16(s);
 }
 
-QString hostOf(quint16 port)
-{
-    return QStringLiteral("127.0.0.1:%1").arg(port);
-}
-
 // A door that holds answers of the scripted server until the test opens it; it opens by itself
 // when it goes, so that the server never waits on a test that has already failed.
 struct Gate
@@ -64,71 +59,6 @@ struct Gate
         changed.notify_all();
     }
     ~Gate() { release(); }
-};
-
-// The main window started as the program starts it, against the bundled server. The Paipai
-// endpoint is the bundled server's unless a scripted one is given.
-struct Window
-{
-    explicit Window(BundledServer &srv, const QString &paipaiHost = {})
-        : settings(hostOf(srv.primaryPort()), hostOf(srv.backupPort()),
-                   paipaiHost.isEmpty() ? hostOf(srv.paipaiPort()) : paipaiHost)
-        , dlg(std::make_unique<CQVRDlg>(settings, hub))
-    {
-        const QString media = hostOf(srv.mediaPort());
-        dlg->listings().setResultPageSettings({media,
-                                     media,
-                                     media,
-                                     QStringLiteral("http://%1/counter/stat.js").arg(media),
-                                     QStringLiteral("http://%1/counter/").arg(media),
-                                     QStringLiteral("http://%1/counter/stat.gif").arg(media)});
-        dlg->show();
-    }
-    ~Window()
-    {
-        dlg.reset();
-        hub.shutdown();
-    }
-    ListingTabs &tabs() const { return dlg->listingTabs(); }
-    CMyTreeCtrl *tree(Marketplace market) const { return dlg->categories().tree(market); }
-    // Start-up is over: the first tab is there and the top-level categories have arrived.
-    bool started()
-    {
-        return QTest::qWaitFor(
-            [this] { return tabs().count() == 1 && tree(Marketplace::Taobao)->topLevelItemCount() > 1; }, 30000);
-    }
-    bool showPaipai()
-    {
-        dlg->categories().marketTabs()->setCurrentIndex(1);
-        dlg->OnTcnSelchangeMarketTab();
-        return QTest::qWaitFor([this] { return tree(Marketplace::Paipai)->topLevelItemCount() > 1; }, 30000);
-    }
-    ListingTab *currentTab() const { return tabs().current(); }
-    CExplorer *current() const { return currentTab() ? currentTab()->view() : nullptr; }
-    ListingTab *tab(int slot) const
-    {
-        for (int i = 0; i < tabs().count(); ++i)
-            if (tabs().tabAt(i)->slot() == slot)
-                return tabs().tabAt(i);
-        return nullptr;
-    }
-    CExplorer *browser(int slot) const { return tab(slot) ? tab(slot)->view() : nullptr; }
-    int page(int slot) const { return tab(slot)->pageState().page; }
-    int count(int slot) const { return tab(slot)->pageState().count; }
-    bool enabled(ControlId id) const { return dlg->control(id)->isEnabled(); }
-    QComboBox *pageList() const { return dlg->control<QComboBox>(ControlId::PageList); }
-    void click(ControlId id) { dlg->control<QPushButton>(id)->click(); }
-    // A Paipai tab of its own for a category item (a written page), made current; its slot.
-    int openPaipai(const QString &caption, QTreeWidgetItem *item, bool withLoadingPage)
-    {
-        ListingTab *t = tabs().OpenBlankListingTab(QStringLiteral("/xml?PageNum=1"), caption,
-                                                   {Marketplace::Paipai, item}, withLoadingPage);
-        return t ? t->slot() : -1;
-    }
-
-    ServerSettings settings;
-    WorkerHub hub;
-    std::unique_ptr<CQVRDlg> dlg;
 };
 
 QString pageHtml(CExplorer *b)
@@ -180,7 +110,7 @@ void TestListingsWindow::taobaoSearchAndPager()
 {
     BundledServer srv;
     QVERIFY2(srv.start(), qPrintable(srv.failure()));
-    Window w(srv);
+    BundledWindow w(srv);
     QVERIFY(w.started());
 
     // Without a selected category the button does nothing.
@@ -242,7 +172,7 @@ void TestListingsWindow::paipaiSearchPagesAndSorts()
 {
     BundledServer srv;
     QVERIFY2(srv.start(), qPrintable(srv.failure()));
-    Window w(srv);
+    BundledWindow w(srv);
     QVERIFY(w.started());
     QVERIFY(w.showPaipai());
     QTreeWidgetItem *root = w.tree(Marketplace::Paipai)->topLevelItem(0);
@@ -310,7 +240,7 @@ void TestListingsWindow::resultPageRunsNoScript()
         r.body = hostileAnswer();
         return r;
     });
-    Window w(srv, paipai.host());
+    BundledWindow w(srv, paipai.host());
     QVERIFY(w.started());
     auto *item = new CategoryItem(QStringLiteral("cat"), CategoryNode{0, 0, QStringLiteral("77"), 0});
     w.tree(Marketplace::Paipai)->addTopLevelItem(item);
@@ -348,7 +278,7 @@ void TestListingsWindow::lateAnswerWritesNothing()
         r.body = TextToGbk(QStringLiteral("<list><record><text>late</text><imgL>x</imgL></record></list>"));
         return r;
     });
-    Window w(srv, paipai.host());
+    BundledWindow w(srv, paipai.host());
     QVERIFY(w.started());
     QTRY_COMPARE_WITH_TIMEOUT(w.dlg->windowTitle(), zh(u"Quelvar网购助手"), 30000);
     auto *item = new CategoryItem(QStringLiteral("cat"), CategoryNode{0, 0, QStringLiteral("77"), 0});
@@ -383,7 +313,7 @@ void TestListingsWindow::pagerShowsTheCurrentTab()
 {
     BundledServer srv;
     QVERIFY2(srv.start(), qPrintable(srv.failure()));
-    Window w(srv);
+    BundledWindow w(srv);
     QVERIFY(w.started());
     const int a = w.openPaipai(QStringLiteral("a"), nullptr, false);
     const int b = w.openPaipai(QStringLiteral("b"), nullptr, false);

@@ -13,7 +13,7 @@
 #include "update/update_signing.h"
 #include "update_fixture.h"
 #ifdef UPDATE_WITH_BUNDLED_SERVER
-#include "bundled_server.h"
+#include "bundled_window.h"
 #include "window_test_main.h"
 #endif
 
@@ -147,8 +147,7 @@ void TestUpdateWindow::goodUpdateReplacesAndCloses()
                                                           QStringLiteral("--update-file"), updateFile,
                                                           QStringLiteral("--update-sig"), sigFile});
         QVERIFY2(srv->start(), qPrintable(srv->failure()));
-        auto host = [](quint16 port) { return QStringLiteral("127.0.0.1:%1").arg(port); };
-        settings = std::make_unique<ServerSettings>(host(srv->primaryPort()), host(srv->backupPort()), host(srv->paipaiPort()));
+        settings = std::make_unique<ServerSettings>(BundledServerSettings(*srv));
 #else
         QSKIP("the bundled vendor server is not part of this build");
 #endif
