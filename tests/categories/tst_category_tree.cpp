@@ -1,16 +1,6 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: Quelvar
-#include "app/qvr_dlg.h"
-#include "browser/listing_tabs.h"
-#include "categories/category_panel.h"
-#include "browser/browser_setup.h"
-#include "browser/explorer.h"
-#include "browser/tab_strip.h"
-#include "categories/category_item.h"
-#include "categories/my_tree_ctrl.h"
-#include "category_server.h"
-#include "net/server_settings.h"
-#include "net/worker_hub.h"
+#include "category_fixtures.h"
 #include "window_test_main.h"
 
 #include <QApplication>
@@ -25,104 +15,7 @@
 #include <QTabBar>
 #include <QTest>
 
-namespace {
-using Cat = CategoryServer::Category;
-
-QString product() { return QString::fromUtf16(u"Quelvar网购助手"); }
-QString topStatus() { return QString::fromUtf16(u"正在读取类目数据,请稍候..."); }
-QString clickStatus() { return QString::fromUtf16(u"正在读取类目数据，请稍候..."); }
-QString failure() { return QString::fromUtf16(u"数据读取失败，请重试"); }
-
-// A title no handler writes: while it stays, no request was started and no answer handled.
-QString idle() { return QStringLiteral("idle"); }
-
-QImage iconImage(const QIcon &icon)
-{
-    return icon.isNull() ? QImage() : icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
-}
-
-QTreeWidgetItem *findItem(QTreeWidget *tree, const QString &text)
-{
-    const QList<QTreeWidgetItem *> found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-    return found.isEmpty() ? nullptr : found.first();
-}
-
-QStringList childTexts(QTreeWidget *tree, QTreeWidgetItem *parent)
-{
-    QStringList out;
-    const int n = parent ? parent->childCount() : tree->topLevelItemCount();
-    for (int i = 0; i < n; ++i)
-        out << (parent ? parent->child(i) : tree->topLevelItem(i))->text(0);
-    return out;
-}
-
-// The centre of an item's expand button and of its label, in viewport coordinates.
-QPoint buttonPoint(QTreeWidget *tree, QTreeWidgetItem *item)
-{
-    const QRect r = tree->visualItemRect(item);
-    return QPoint(r.left() - tree->indentation() / 2, r.center().y());
-}
-QPoint labelPoint(QTreeWidget *tree, QTreeWidgetItem *item)
-{
-    const QRect r = tree->visualItemRect(item);
-    return QPoint(r.left() + 30, r.center().y());
-}
-
-// The main window on a scripted vendor server, with the top-level Taobao categories loaded.
-struct Window
-{
-    Window() = default;
-    explicit Window(const std::function<void(CategoryServer &)> &script) { script(server); }
-    // The window before the version answer has been handled.
-    void create()
-    {
-        settings = std::make_unique<ServerSettings>(server.host(), server.host(), server.host());
-        dlg = std::make_unique<CQVRDlg>(*settings, hub);
-    }
-    // The window shown, with the top level of the Taobao tree answered.
-    bool open()
-    {
-        create();
-        dlg->show();
-        if (!QTest::qWaitForWindowExposed(dlg.get()))
-            return false;
-        return QTest::qWaitFor([this] { return dlg->windowTitle() == product() || dlg->windowTitle() == failure(); });
-    }
-    ~Window()
-    {
-        dlg.reset();
-        hub.shutdown();
-    }
-    void clickMarketTab(int index)
-    {
-        QTabBar *marketTabs = dlg->categories().marketTabs();
-        QTest::mouseClick(marketTabs, Qt::LeftButton, {}, marketTabs->tabRect(index).center());
-    }
-    CategoryServer server;
-    std::unique_ptr<ServerSettings> settings;
-    WorkerHub hub;
-    std::unique_ptr<CQVRDlg> dlg;
-    CMyTreeCtrl *tree(Marketplace market) const { return dlg->categories().tree(market); }
-    ListingTabs &tabs() const { return dlg->listingTabs(); }
-    // The tree's pictures, as the window gave them.
-    const QList<QPixmap> &treePictures() const { return tree(Marketplace::Taobao)->images(); }
-};
-
-void standardCatalogue(CategoryServer &s)
-{
-    s.setTaobao(QStringLiteral("0"), {{QStringLiteral("16"), true, QString::fromUtf16(u"女装/女士精品")},
-                                      {QStringLiteral("30"), false, QString::fromUtf16(u"男装")},
-                                      {QStringLiteral("777"), true, QString::fromUtf16(u"未知类目")}});
-    s.setTaobao(QStringLiteral("16"), {{QStringLiteral("1623"), true, QString::fromUtf16(u"半身裙")},
-                                       {QStringLiteral("162104"), false, QString::fromUtf16(u"衬衫")}});
-    s.setTaobao(QStringLiteral("1623"), {{QStringLiteral("162301"), false, QString::fromUtf16(u"长裙")}});
-    s.setTaobao(QStringLiteral("777"), {{QStringLiteral("77701"), false, QString::fromUtf16(u"其他")}});
-    s.setPaipai(QStringLiteral("0"), {{QStringLiteral("20000"), true, QString::fromUtf16(u"女装")},
-                                      {QStringLiteral("30000"), false, QString::fromUtf16(u"数码")}});
-    s.setPaipai(QStringLiteral("20000"), {{QStringLiteral("20001"), false, QString::fromUtf16(u"连衣裙")}});
-}
-
-} // namespace
+using namespace categorytest;
 
 class TestCategoryTree : public QObject
 {
@@ -155,7 +48,7 @@ void TestCategoryTree::topLevelAfterVersionAnswer()
     });
     w.create();
     CMyTreeCtrl *tree = w.tree(Marketplace::Taobao);
-    QTRY_COMPARE(w.dlg->windowTitle(), topStatus());
+    QTRY_COMPARE(w.title(), topStatus());
     // The root item is there and selected before the answer.
     QCOMPARE(childTexts(tree, nullptr), QStringList{QString::fromUtf16(u"所有商品")});
     QTreeWidgetItem *root = tree->topLevelItem(0);
@@ -170,7 +63,7 @@ void TestCategoryTree::topLevelAfterVersionAnswer()
     QCOMPARE(root->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicatorWhenChildless);
     QCOMPARE(iconImage(root->icon(0)), w.treePictures()[0].toImage().convertToFormat(QImage::Format_ARGB32));
 
-    QTRY_COMPARE(w.dlg->windowTitle(), product());
+    QTRY_COMPARE(w.title(), product());
     QCOMPARE(childTexts(tree, nullptr), (QStringList{QString::fromUtf16(u"所有商品"), QString::fromUtf16(u"女装/女士精品")}));
     const QStringList targets = w.server.categoryTargets();
     QVERIFY2(targets.size() == 1, qPrintable(targets.join(QLatin1Char(' '))));
@@ -183,7 +76,7 @@ void TestCategoryTree::topLevelAfterVersionAnswer()
 
 void TestCategoryTree::expandButtonLoadsChildren()
 {
-    Window w([](CategoryServer &s) {
+    Panel w([](CategoryServer &s) {
         standardCatalogue(s);
         LoopbackServer::Response r;
         r.body = CategoryServer::answer({{QStringLiteral("1623"), true, QString::fromUtf16(u"半身裙")}});
@@ -200,20 +93,20 @@ void TestCategoryTree::expandButtonLoadsChildren()
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, buttonPoint(tree, women));
     // The view's own button area: it opened the item itself.
     QVERIFY(women->isExpanded());
-    QCOMPARE(w.dlg->windowTitle(), clickStatus());
-    QTRY_COMPARE(w.dlg->windowTitle(), product());
+    QCOMPARE(w.title(), clickStatus());
+    QTRY_COMPARE(w.title(), product());
     QCOMPARE(childTexts(tree, women), QStringList{QString::fromUtf16(u"半身裙")});
     QVERIFY(women->isExpanded());
     QCOMPARE(NodeOf(women)->childrenPending, 0);
     QCOMPARE(w.server.count(QStringLiteral("/taobao/tb_itemcats\\.php\\?parent_cid=16&timestamp=\\d+")), 1);
 
     // Loaded: the button only closes and opens the item.
-    w.dlg->setWindowTitle(idle());
+    w.setTitle(idle());
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, buttonPoint(tree, women));
     QVERIFY(!women->isExpanded());
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, buttonPoint(tree, women));
     QVERIFY(women->isExpanded());
-    QCOMPARE(w.dlg->windowTitle(), idle());
+    QCOMPARE(w.title(), idle());
 
     // A category without sub-categories has no button to click.
     QTreeWidgetItem *men = findItem(tree, QString::fromUtf16(u"男装"));
@@ -221,20 +114,20 @@ void TestCategoryTree::expandButtonLoadsChildren()
     QCOMPARE(tree->hitTest(buttonPoint(tree, men), &onButton), men);
     QVERIFY(!onButton);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, buttonPoint(tree, men));
-    QCOMPARE(w.dlg->windowTitle(), idle());
+    QCOMPARE(w.title(), idle());
     // Below the last item nothing is hit.
     QVERIFY(!tree->hitTest(QPoint(40, tree->viewport()->height() - 2), &onButton));
 }
 
 void TestCategoryTree::iconsFromTableAndInherited()
 {
-    Window w(standardCatalogue);
+    Panel w(standardCatalogue);
     QVERIFY(w.open());
     CMyTreeCtrl *tree = w.tree(Marketplace::Taobao);
     auto open = [&](const QString &name) {
         QTreeWidgetItem *item = findItem(tree, name);
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, buttonPoint(tree, item));
-        return QTest::qWaitFor([&] { return item->childCount() > 0 && w.dlg->windowTitle() == product(); });
+        return QTest::qWaitFor([&] { return item->childCount() > 0 && w.title() == product(); });
     };
     QVERIFY(open(QString::fromUtf16(u"女装/女士精品")));
     QVERIFY(open(QString::fromUtf16(u"半身裙")));
@@ -278,7 +171,7 @@ void TestCategoryTree::childrenPending()
     QFETCH(int, pending);
     QFETCH(int, children);
     QFETCH(QString, title);
-    Window w([&](CategoryServer &s) {
+    Panel w([&](CategoryServer &s) {
         standardCatalogue(s);
         LoopbackServer::Response r;
         r.body = body;
@@ -291,8 +184,8 @@ void TestCategoryTree::childrenPending()
     const QString requests = QStringLiteral("/taobao/tb_itemcats\\.php\\?parent_cid=16&timestamp=\\d+");
 
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, buttonPoint(tree, women));
-    QCOMPARE(w.dlg->windowTitle(), clickStatus());
-    QTRY_COMPARE(w.dlg->windowTitle(), title);
+    QCOMPARE(w.title(), clickStatus());
+    QTRY_COMPARE(w.title(), title);
     QCOMPARE(NodeOf(women)->childrenPending, pending);
     QCOMPARE(women->childCount(), children);
     // The button stays whatever came back.
@@ -300,20 +193,20 @@ void TestCategoryTree::childrenPending()
     QCOMPARE(w.server.count(requests), 1);
 
     // The next click on the button asks again exactly when the children are still pending.
-    w.dlg->setWindowTitle(idle());
+    w.setTitle(idle());
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, buttonPoint(tree, women));
     if (pending) {
-        QCOMPARE(w.dlg->windowTitle(), clickStatus());
+        QCOMPARE(w.title(), clickStatus());
         QTRY_COMPARE(w.server.count(requests), 2);
-        QTRY_COMPARE(w.dlg->windowTitle(), title);
+        QTRY_COMPARE(w.title(), title);
     } else {
-        QCOMPARE(w.dlg->windowTitle(), idle());
+        QCOMPARE(w.title(), idle());
     }
 }
 
 void TestCategoryTree::twoClicksBeforeTheAnswer()
 {
-    Window w(standardCatalogue);
+    Panel w(standardCatalogue);
     QVERIFY(w.open());
     w.server.setTaobao(QStringLiteral("16"),
                        {{QStringLiteral("1623"), false, QStringLiteral("a")}, {QStringLiteral("1624"), false, QStringLiteral("b")}},
@@ -324,11 +217,11 @@ void TestCategoryTree::twoClicksBeforeTheAnswer()
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, buttonPoint(tree, women));
     // One request for the category is on its way; the second click asked for none.
     QCOMPARE(women->childCount(), 0);
-    QCOMPARE(w.dlg->categories().requestsInFlight(), 1);
+    QCOMPARE(w.panel().requestsInFlight(), 1);
     QTRY_COMPARE(women->childCount(), 2);
     QCOMPARE(childTexts(tree, women), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
-    QCOMPARE(w.dlg->categories().requestsInFlight(), 0);
-    QTRY_COMPARE(w.dlg->windowTitle(), product());
+    QCOMPARE(w.panel().requestsInFlight(), 0);
+    QTRY_COMPARE(w.title(), product());
     // Another category's request, asked for after the second click, has arrived and been
     // answered: a request of that click would have reached the server before it.
     QTreeWidgetItem *other = findItem(tree, QString::fromUtf16(u"未知类目"));
@@ -340,12 +233,12 @@ void TestCategoryTree::twoClicksBeforeTheAnswer()
 
 void TestCategoryTree::keyboardAndDoubleClickNeverRequest()
 {
-    Window w(standardCatalogue);
+    Panel w(standardCatalogue);
     QVERIFY(w.open());
     CMyTreeCtrl *tree = w.tree(Marketplace::Taobao);
     QTreeWidgetItem *women = findItem(tree, QString::fromUtf16(u"女装/女士精品"));
     QTreeWidgetItem *other = findItem(tree, QString::fromUtf16(u"未知类目"));
-    w.dlg->setWindowTitle(idle());
+    w.setTitle(idle());
 
     // A double click on the label opens the item without asking for its children; it is one
     // click, not two.
@@ -355,7 +248,7 @@ void TestCategoryTree::keyboardAndDoubleClickNeverRequest()
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, labelPoint(tree, women));
     QVERIFY(women->isExpanded());
     QCOMPARE(clicks, 1);
-    QCOMPARE(w.dlg->windowTitle(), idle());
+    QCOMPARE(w.title(), idle());
     QCOMPARE(NodeOf(women)->childrenPending, 1);
 
     // The keyboard neither.
@@ -366,20 +259,20 @@ void TestCategoryTree::keyboardAndDoubleClickNeverRequest()
     QTest::keyClick(tree, Qt::Key_Left);
     QTest::keyClick(tree, Qt::Key_Plus);
     QVERIFY(other->isExpanded());
-    QCOMPARE(w.dlg->windowTitle(), idle());
+    QCOMPARE(w.title(), idle());
     QCOMPARE(NodeOf(other)->childrenPending, 1);
     QCOMPARE(w.server.categoryTargets().size(), 1); // the top level only
 }
 
 void TestCategoryTree::labelClickRequestsNoCategories()
 {
-    Window w(standardCatalogue);
+    Panel w(standardCatalogue);
     QVERIFY(w.open());
     CMyTreeCtrl *tree = w.tree(Marketplace::Taobao);
     QTreeWidgetItem *women = findItem(tree, QString::fromUtf16(u"女装/女士精品"));
     QList<QPair<QTreeWidgetItem *, bool>> clicks;
     connect(tree, &CMyTreeCtrl::nmClick, this, [&](QTreeWidgetItem *item, bool button) { clicks.append({item, button}); });
-    w.dlg->setWindowTitle(idle());
+    w.setTitle(idle());
     // Label, icon, the space right of the label: all are the row, none is the button.
     const QRect r = tree->visualItemRect(women);
     for (const QPoint p : {labelPoint(tree, women), QPoint(r.left() + 8, r.center().y()), QPoint(r.right() - 3, r.center().y())})
@@ -390,13 +283,13 @@ void TestCategoryTree::labelClickRequestsNoCategories()
         QVERIFY(!c.second);
     }
     QVERIFY(!women->isExpanded());
-    QCOMPARE(w.dlg->windowTitle(), idle());
+    QCOMPARE(w.title(), idle());
     QCOMPARE(NodeOf(women)->childrenPending, 1);
 }
 
 void TestCategoryTree::labelClickOpensOrBringsBackListing()
 {
-    Window w(standardCatalogue);
+    Panel w(standardCatalogue);
     QVERIFY(w.open());
     CMyTreeCtrl *tree = w.tree(Marketplace::Taobao);
     ListingTabs &tabs = w.tabs();
@@ -460,21 +353,21 @@ void TestCategoryTree::rightMostListingTab()
 
 void TestCategoryTree::paipaiFirstSwitchOnly()
 {
-    Window w(standardCatalogue);
+    Panel w(standardCatalogue);
     QVERIFY(w.open());
     CMyTreeCtrl *tree = w.tree(Marketplace::Paipai);
-    QVERIFY(!w.dlg->categories().paipaiTopLevelRequested());
+    QVERIFY(!w.panel().paipaiTopLevelRequested());
     QCOMPARE(tree->topLevelItemCount(), 0);
 
     w.clickMarketTab(1);
-    QVERIFY(w.dlg->categories().paipaiTopLevelRequested());
-    QCOMPARE(w.dlg->windowTitle(), topStatus());
+    QVERIFY(w.panel().paipaiTopLevelRequested());
+    QCOMPARE(w.title(), topStatus());
     // The root item is there at once and selected, so that a Paipai search has its category.
     QCOMPARE(childTexts(tree, nullptr), QStringList{QString::fromUtf16(u"所有商品")});
     QCOMPARE(tree->currentItem(), tree->topLevelItem(0));
     QCOMPARE(NodeOf(tree->topLevelItem(0))->cid, QStringLiteral("0"));
     QCOMPARE(NodeOf(tree->topLevelItem(0))->childrenPending, 0);
-    QTRY_COMPARE(w.dlg->windowTitle(), product());
+    QTRY_COMPARE(w.title(), product());
     QCOMPARE(childTexts(tree, nullptr),
              (QStringList{QString::fromUtf16(u"所有商品"), QString::fromUtf16(u"女装"), QString::fromUtf16(u"数码")}));
     QCOMPARE(w.server.count(QStringLiteral("/paipai/xmldata/0\\.xml")), 1);
@@ -483,15 +376,15 @@ void TestCategoryTree::paipaiFirstSwitchOnly()
         w.clickMarketTab(0);
         w.clickMarketTab(1);
     }
-    QCOMPARE(w.dlg->windowTitle(), product());
+    QCOMPARE(w.title(), product());
     QCOMPARE(tree->topLevelItemCount(), 3);
 
     // A Paipai category's file, no timestamp; the click status text.
     QTreeWidgetItem *women = findItem(tree, QString::fromUtf16(u"女装"));
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, buttonPoint(tree, women));
-    QCOMPARE(w.dlg->windowTitle(), clickStatus());
+    QCOMPARE(w.title(), clickStatus());
     QTRY_COMPARE(women->childCount(), 1);
-    QTRY_COMPARE(w.dlg->windowTitle(), product());
+    QTRY_COMPARE(w.title(), product());
     QCOMPARE(w.server.count(QStringLiteral("/paipai/xmldata/20000\\.xml")), 1);
     QCOMPARE(w.server.count(QStringLiteral("/paipai/xmldata/0\\.xml")), 1);
     // No pictures in the Paipai tree; the picture index is kept all the same.
@@ -589,7 +482,7 @@ void TestCategoryTree::everyNodeReleasedOnce()
         QTreeWidgetItem *women = findItem(w.tree(Marketplace::Paipai), QString::fromUtf16(u"女装"));
         QTest::mouseClick(w.tree(Marketplace::Paipai)->viewport(), Qt::LeftButton, {}, buttonPoint(w.tree(Marketplace::Paipai), women));
         QTRY_COMPARE(women->childCount(), 1);
-        QTRY_COMPARE(w.dlg->windowTitle(), product());
+        QTRY_COMPARE(w.title(), product());
         // Taobao: root + 3 + 2 + 1 + 1; Paipai: root + 2 + 1.
         QCOMPARE(CategoryItem::liveCount() - before, 8 + 4);
     }
