@@ -30,12 +30,8 @@ void CQVRDlg::bindHandlers()
     connect(button(ControlId::NextPage), &QPushButton::clicked, this, &CQVRDlg::OnBnClickedNextPage);
     connect(button(ControlId::LastPage), &QPushButton::clicked, this, &CQVRDlg::OnBnClickedLastPage);
     connect(pageList, &QComboBox::activated, this, &CQVRDlg::OnCbnSelchangePageCombo);
-    connect(marketTabs, &QTabBar::tabBarClicked, this, [this, marketTabs](int index) {
-        if (index >= 0 && index != marketTabs->currentIndex()) {
-            marketTabs->setCurrentIndex(index);
-            OnTcnSelchangeMarketTab();
-        }
-    });
+    // Every change of the current marketplace, by click, key or wheel, runs the switch.
+    connect(marketTabs, &QTabBar::currentChanged, this, &CQVRDlg::OnTcnSelchangeMarketTab);
     connect(button(ControlId::Update), &QPushButton::clicked, this, &CQVRDlg::OnBnClickedUpdate);
     connect(browserTabs, &CWebTabCtrl::selChange, this, &CQVRDlg::OnTcnSelchangeBrowserTab);
     connect(browserTabs, &CWebTabCtrl::selChanging, this, &CQVRDlg::OnTcnSelchangingBrowserTab);

@@ -3,6 +3,7 @@
 #include "app/qvr_dlg.h"
 
 #include "app/control_catalog.h"
+#include "app/drop_down_combo.h"
 #include "app/label_link.h"
 #include "app/multi_line_button.h"
 #include "app/pictures.h"
@@ -88,8 +89,7 @@ void CQVRDlg::createControls()
             break;
         case ControlKind::Combo:
         case ControlKind::ComboEx: {
-            auto *c = new QComboBox(this);
-            c->setEditable(entry.flags & DropDownEdit);
+            auto *c = new DropDownCombo(entry.flags & DropDownEdit, this);
             if (entry.kind == ControlKind::ComboEx)
                 c->setIconSize(QSize(88, 16));
             w = c;
@@ -141,11 +141,11 @@ void CQVRDlg::prepareControls()
     control<QLineEdit>(ControlId::LowPrice)->setMaxLength(9);
     control<QLineEdit>(ControlId::HighPrice)->setMaxLength(9);
     // Credit pictures in both credit combos: the full range at start.
-    const QList<QPixmap> credit = CutPictureStrip(QStringLiteral(":/res/credit.png"), 88, 16);
+    const QList<QIcon> credit = CutPictureStrip(QStringLiteral(":/res/credit.png"), 88, 16);
     for (ControlId id : {ControlId::CreditFrom, ControlId::CreditTo}) {
         auto *combo = control<QComboBox>(id);
         for (int i = 0; i < 20; ++i)
-            combo->addItem(i < credit.size() ? QIcon(credit[i]) : QIcon(), QString());
+            combo->addItem(i < credit.size() ? credit[i] : QIcon(), QString());
     }
     control<QComboBox>(ControlId::CreditFrom)->setCurrentIndex(0);
     control<QComboBox>(ControlId::CreditTo)->setCurrentIndex(19);

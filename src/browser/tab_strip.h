@@ -7,7 +7,7 @@
 
 #include <QFont>
 #include <QList>
-#include <QPixmap>
+#include <QIcon>
 #include <QTabBar>
 
 class QEvent;
@@ -23,8 +23,9 @@ class CWebTabCtrl : public QTabBar
 public:
     explicit CWebTabCtrl(QWidget *parent = nullptr);
 
-    void setTabImages(const QList<QPixmap> &images);
-    const QList<QPixmap> &tabImages() const { return m_images; }
+    // The tab pictures, 16 x 16; each may come in several resolutions, drawn at the screen's.
+    void setTabImages(const QList<QIcon> &images);
+    const QList<QIcon> &tabImages() const { return m_images; }
 
     // Picture index of a tab in tabImages() (0 Taobao, 1 Paipai).
     void setTabPicture(int index, int picture);
@@ -64,7 +65,7 @@ private:
     void DrawTabText(QPainter &painter, int index);
     void DrawTabIcon(QPainter &painter, int index);
 
-    QList<QPixmap> m_images;
+    QList<QIcon> m_images;
     QList<int> m_pictures;
 };
 

@@ -12,6 +12,7 @@
 #include "net/worker_hub.h"
 
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QTabBar>
 
 namespace {
@@ -179,11 +180,14 @@ void CategoryPanel::ShowMarketplace()
 
 void CategoryPanel::ShowListingOrigin(Marketplace market, QTreeWidgetItem *item)
 {
-    // setCurrentIndex sends no click of the marketplace tabs, so OnTcnSelchangeMarketTab stays out.
-    if (market == Marketplace::Taobao)
-        m_marketTabs->setCurrentIndex(0);
-    else if (market == Marketplace::Paipai)
-        m_marketTabs->setCurrentIndex(1);
+    // The tab changes without a notification, so OnTcnSelchangeMarketTab stays out.
+    {
+        const QSignalBlocker quiet(m_marketTabs);
+        if (market == Marketplace::Taobao)
+            m_marketTabs->setCurrentIndex(0);
+        else if (market == Marketplace::Paipai)
+            m_marketTabs->setCurrentIndex(1);
+    }
     ShowMarketplace();
     CMyTreeCtrl *t = tree(market);
     if (t && item && item->treeWidget() == t)

@@ -70,6 +70,39 @@ inline QPoint labelPoint(QTreeWidget *tree, QTreeWidgetItem *item)
     return QPoint(r.left() + 30, r.center().y());
 }
 
+// The targets of the requests for a Taobao category's children.
+inline QString childRequests(const char *cid)
+{
+    return QStringLiteral("/taobao/tb_itemcats\\.php\\?parent_cid=%1&timestamp=\\d+").arg(QLatin1String(cid));
+}
+
+// How much of an item's expand button is drawn: the pixels of the cell left of the item that
+// stand out from the row's own background there.
+inline int buttonInk(CMyTreeCtrl *tree, QTreeWidgetItem *item)
+{
+    const QImage image = tree->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal dpr = image.devicePixelRatio();
+    const QRect r = tree->visualItemRect(item).translated(tree->viewport()->pos());
+    const QRect cell(r.left() - tree->indentation(), r.top(), tree->indentation(), r.height());
+    const QColor back = image.pixelColor(QPointF(QPointF(cell.left() + 1, cell.top() + 1) * dpr).toPoint());
+    int ink = 0;
+    for (int y = int(cell.top() * dpr); y < int((cell.bottom() + 1) * dpr); ++y) {
+        for (int x = int(cell.left() * dpr); x < int((cell.right() + 1) * dpr); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int d = std::abs(c.red() - back.red()) + std::abs(c.green() - back.green()) + std::abs(c.blue() - back.blue());
+            ink += d > 120 ? 1 : 0;
+        }
+    }
+    return ink;
+}
+
+// A category picture as the program's strip has it.
+inline QImage categoryPicture(int index)
+{
+    static const QList<QIcon> pictures = CutPictureStrip(QStringLiteral(":/res/categories.png"), 16, 16);
+    return pictures.value(index).pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
 // The main window on a scripted vendor server, with the top-level Taobao categories loaded.
 struct Window
 {
@@ -108,8 +141,6 @@ struct Window
     CategoryPanel &panel() const { return dlg->categories(); }
     QString title() const { return dlg->windowTitle(); }
     void setTitle(const QString &title) { dlg->setWindowTitle(title); }
-    // The tree's pictures, as the window gave them.
-    const QList<QPixmap> &treePictures() const { return tree(Marketplace::Taobao)->images(); }
 };
 
 // The category panel alone on a window of the main window's size, its trees and tabs where the
@@ -149,15 +180,10 @@ struct Panel
         QObject::connect(categories.get(), &CategoryPanel::statusText, host.get(), &QWidget::setWindowTitle);
         QObject::connect(categories.get(), &CategoryPanel::listingRequested, listings.get(),
                          &ListingActions::showCategoryListing);
-        QObject::connect(market, &QTabBar::tabBarClicked, host.get(), [this, market](int index) {
-            if (index >= 0 && index != market->currentIndex()) {
-                market->setCurrentIndex(index);
-                categories->OnTcnSelchangeMarketTab();
-            }
-        });
         QObject::connect(taobao, &CMyTreeCtrl::nmClick, categories.get(), &CategoryPanel::OnNMClickTaobaoTree);
         QObject::connect(paipai, &CMyTreeCtrl::nmClick, categories.get(), &CategoryPanel::OnNMClickPaipaiTree);
         categories->addMarketplaceTabs();
+        QObject::connect(market, &QTabBar::currentChanged, categories.get(), &CategoryPanel::OnTcnSelchangeMarketTab);
         host->show();
         if (!QTest::qWaitForWindowExposed(host.get()))
             return false;
@@ -183,7 +209,6 @@ struct Panel
     ListingTabs &tabs() const { return *listingTabs; }
     QString title() const { return host->windowTitle(); }
     void setTitle(const QString &title) { host->setWindowTitle(title); }
-    const QList<QPixmap> &treePictures() const { return tree(Marketplace::Taobao)->images(); }
 
     CategoryServer server;
     std::unique_ptr<ServerSettings> settings;

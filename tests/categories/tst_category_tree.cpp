@@ -27,7 +27,8 @@ private Q_SLOTS:
     void childrenPending_data();
     void childrenPending();
     void twoClicksBeforeTheAnswer();
-    void keyboardAndDoubleClickNeverRequest();
+    void doubleClickNeverRequests();
+    void arrowKeysAskAsTheButton();
     void labelClickRequestsNoCategories();
     void labelClickOpensOrBringsBackListing();
     void rightMostListingTab();
@@ -61,7 +62,7 @@ void TestCategoryTree::topLevelAfterVersionAnswer()
     QCOMPARE(node->cid, QStringLiteral("0"));
     QCOMPARE(node->iconIndex, 0);
     QCOMPARE(root->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicatorWhenChildless);
-    QCOMPARE(iconImage(root->icon(0)), w.treePictures()[0].toImage().convertToFormat(QImage::Format_ARGB32));
+    QCOMPARE(iconImage(root->icon(0)), categoryPicture(0));
 
     QTRY_COMPARE(w.title(), product());
     QCOMPARE(childTexts(tree, nullptr), (QStringList{QString::fromUtf16(u"所有商品"), QString::fromUtf16(u"女装/女士精品")}));
@@ -98,7 +99,7 @@ void TestCategoryTree::expandButtonLoadsChildren()
     QCOMPARE(childTexts(tree, women), QStringList{QString::fromUtf16(u"半身裙")});
     QVERIFY(women->isExpanded());
     QCOMPARE(NodeOf(women)->childrenPending, 0);
-    QCOMPARE(w.server.count(QStringLiteral("/taobao/tb_itemcats\\.php\\?parent_cid=16&timestamp=\\d+")), 1);
+    QCOMPARE(w.server.count(childRequests("16")), 1);
 
     // Loaded: the button only closes and opens the item.
     w.setTitle(idle());
@@ -140,11 +141,11 @@ void TestCategoryTree::iconsFromTableAndInherited()
         QTreeWidgetItem *item = findItem(tree, QString::fromUtf16(e.name));
         QVERIFY(item);
         QCOMPARE(NodeOf(item)->iconIndex, e.icon);
-        QCOMPARE(iconImage(item->icon(0)), w.treePictures()[e.icon].toImage().convertToFormat(QImage::Format_ARGB32));
+        QCOMPARE(iconImage(item->icon(0)), categoryPicture(e.icon));
     }
     // Pictures of different categories really differ, so the comparisons above mean something.
-    QVERIFY(w.treePictures()[52].toImage() != w.treePictures()[56].toImage());
-    QVERIFY(w.treePictures()[52].toImage() != w.treePictures()[0].toImage());
+    QVERIFY(categoryPicture(52) != categoryPicture(56));
+    QVERIFY(categoryPicture(52) != categoryPicture(0));
 }
 
 void TestCategoryTree::childrenPending_data()
@@ -227,18 +228,20 @@ void TestCategoryTree::twoClicksBeforeTheAnswer()
     QTreeWidgetItem *other = findItem(tree, QString::fromUtf16(u"未知类目"));
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, buttonPoint(tree, other));
     QTRY_COMPARE(other->childCount(), 1);
-    QCOMPARE(w.server.count(QStringLiteral("/taobao/tb_itemcats\\.php\\?parent_cid=16&timestamp=\\d+")), 1);
+    QCOMPARE(w.server.count(childRequests("16")), 1);
     QCOMPARE(childTexts(tree, women), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
 }
 
-void TestCategoryTree::keyboardAndDoubleClickNeverRequest()
+void TestCategoryTree::doubleClickNeverRequests()
 {
     Panel w(standardCatalogue);
     QVERIFY(w.open());
     CMyTreeCtrl *tree = w.tree(Marketplace::Taobao);
     QTreeWidgetItem *women = findItem(tree, QString::fromUtf16(u"女装/女士精品"));
-    QTreeWidgetItem *other = findItem(tree, QString::fromUtf16(u"未知类目"));
+    QTreeWidgetItem *men = findItem(tree, QString::fromUtf16(u"男装"));
     w.setTitle(idle());
+    QVERIFY(buttonInk(tree, women) > 6);
+    QCOMPARE(buttonInk(tree, men), 0);
 
     // A double click on the label opens the item without asking for its children; it is one
     // click, not two.
@@ -250,18 +253,75 @@ void TestCategoryTree::keyboardAndDoubleClickNeverRequest()
     QCOMPARE(clicks, 1);
     QCOMPARE(w.title(), idle());
     QCOMPARE(NodeOf(women)->childrenPending, 1);
+    // Its children are still to come, so its button stays, selected or not.
+    QVERIFY(buttonInk(tree, women) > 6);
+    tree->setCurrentItem(men);
+    QVERIFY(buttonInk(tree, women) > 6);
 
-    // The keyboard neither.
+    // The button still asks for them.
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, buttonPoint(tree, women));
+    QCOMPARE(w.title(), clickStatus());
+    QTRY_COMPARE(women->childCount(), 2);
+    QVERIFY(women->isExpanded());
+    QCOMPARE(w.server.count(childRequests("16")), 1);
+}
+
+void TestCategoryTree::arrowKeysAskAsTheButton()
+{
+    Panel w(standardCatalogue);
+    QVERIFY(w.open());
+    CMyTreeCtrl *tree = w.tree(Marketplace::Taobao);
+    QTreeWidgetItem *women = findItem(tree, QString::fromUtf16(u"女装/女士精品"));
+    QTreeWidgetItem *men = findItem(tree, QString::fromUtf16(u"男装"));
     tree->setFocus();
-    tree->setCurrentItem(other);
+    tree->setCurrentItem(women);
+    w.setTitle(idle());
+
+    // Opening a category whose children are pending asks for them, with the click's status text.
     QTest::keyClick(tree, Qt::Key_Right);
-    QVERIFY(other->isExpanded());
+    QVERIFY(women->isExpanded());
+    QCOMPARE(w.title(), clickStatus());
+    QTRY_COMPARE(women->childCount(), 2);
+    QTRY_COMPARE(w.title(), product());
+    QCOMPARE(NodeOf(women)->childrenPending, 0);
+    QCOMPARE(w.server.count(childRequests("16")), 1);
+
+    // Closing asks for nothing; opening a loaded category only opens it.
+    w.setTitle(idle());
     QTest::keyClick(tree, Qt::Key_Left);
+    QVERIFY(!women->isExpanded());
     QTest::keyClick(tree, Qt::Key_Plus);
-    QVERIFY(other->isExpanded());
+    QVERIFY(women->isExpanded());
+    QTest::keyClick(tree, Qt::Key_Minus);
+    QVERIFY(!women->isExpanded());
+    // Up and down move without opening; a category without sub-categories has nothing to open.
+    QTest::keyClick(tree, Qt::Key_Down);
+    QCOMPARE(tree->currentItem(), men);
+    QTest::keyClick(tree, Qt::Key_Right);
+    QVERIFY(!men->isExpanded());
     QCOMPARE(w.title(), idle());
-    QCOMPARE(NodeOf(other)->childrenPending, 1);
-    QCOMPARE(w.server.categoryTargets().size(), 1); // the top level only
+    QCOMPARE(w.server.count(childRequests("16")), 1);
+    QCOMPARE(w.server.categoryTargets().size(), 2);
+
+    // The other key that opens, on a category still pending, asks too.
+    QTreeWidgetItem *other = findItem(tree, QString::fromUtf16(u"未知类目"));
+    tree->setCurrentItem(other);
+    QTest::keyClick(tree, Qt::Key_Plus);
+    QCOMPARE(w.title(), clickStatus());
+    QTRY_COMPARE(other->childCount(), 1);
+    QCOMPARE(w.server.count(childRequests("777")), 1);
+
+    // The Paipai tree alike, with its own category files.
+    w.clickMarketTab(1);
+    CMyTreeCtrl *paipai = w.tree(Marketplace::Paipai);
+    QTRY_COMPARE(paipai->topLevelItemCount(), 3);
+    QTreeWidgetItem *paipaiWomen = findItem(paipai, QString::fromUtf16(u"女装"));
+    paipai->setFocus();
+    paipai->setCurrentItem(paipaiWomen);
+    QTest::keyClick(paipai, Qt::Key_Right);
+    QCOMPARE(w.title(), clickStatus());
+    QTRY_COMPARE(paipaiWomen->childCount(), 1);
+    QCOMPARE(w.server.count(QStringLiteral("/paipai/xmldata/20000\\.xml")), 1);
 }
 
 void TestCategoryTree::labelClickRequestsNoCategories()

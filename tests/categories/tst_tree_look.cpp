@@ -51,12 +51,15 @@ void TestTreeLook::selectionColours_data()
     QTest::addColumn<bool>("skin");
     QTest::addColumn<bool>("focus");
     QTest::addColumn<bool>("enabled");
-    QTest::newRow("focused") << false << true << true;
-    QTest::newRow("without focus") << false << false << true;
-    QTest::newRow("skin, focused") << true << true << true;
-    QTest::newRow("skin, without focus") << true << false << true;
-    QTest::newRow("disabled") << false << false << false;
-    QTest::newRow("skin, disabled") << true << false << false;
+    QTest::addColumn<bool>("open");
+    QTest::newRow("focused") << false << true << true << false;
+    QTest::newRow("without focus") << false << false << true << false;
+    QTest::newRow("skin, focused") << true << true << true << false;
+    QTest::newRow("skin, without focus") << true << false << true << false;
+    // Opened before its children came: the view alone would drop the button.
+    QTest::newRow("skin, opened without children") << true << true << true << true;
+    QTest::newRow("disabled") << false << false << false << false;
+    QTest::newRow("skin, disabled") << true << false << false << false;
 }
 
 void TestTreeLook::selectionColours()
@@ -64,6 +67,7 @@ void TestTreeLook::selectionColours()
     QFETCH(bool, skin);
     QFETCH(bool, focus);
     QFETCH(bool, enabled);
+    QFETCH(bool, open);
     if (skin) {
         QFile sheet(QStringLiteral(":/res/skin.qss"));
         QVERIFY(sheet.open(QIODevice::ReadOnly));
@@ -81,6 +85,7 @@ void TestTreeLook::selectionColours()
     auto *selected = new QTreeWidgetItem(tree, QStringList{QString::fromUtf16(u"女装女装")});
     selected->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     tree->setCurrentItem(selected);
+    selected->setExpanded(open);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.activateWindow();
@@ -115,6 +120,15 @@ void TestTreeLook::selectionColours()
         const QRect label = tree->visualItemRect(selected).translated(tree->viewport()->pos());
         QCOMPARE(image.pixel(int((label.right() - 3) * dpr), int(label.center().y() * dpr)), blue);
         QCOMPARE(image.pixel(int((tree->viewport()->pos().x() + 2) * dpr), int(label.center().y() * dpr)), blue);
+        // The expand button stays visible on the selection, in its text colour.
+        const int indent = tree->indentation();
+        int buttonWhite = 0;
+        for (int y = label.top(); y <= label.bottom(); ++y)
+            for (int x = label.left() - indent; x < label.left(); ++x) {
+                const QRgb c = image.pixel(int(x * dpr), int(y * dpr));
+                buttonWhite += qRed(c) >= 0xe0 && qGreen(c) >= 0xe0 && qBlue(c) >= 0xe0 ? 1 : 0;
+            }
+        QVERIFY2(buttonWhite >= 6, qPrintable(QString::number(buttonWhite)));
     } else {
         QVERIFY(!sel.contains(blue));
     }

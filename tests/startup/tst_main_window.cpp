@@ -96,7 +96,9 @@ void TestMainWindow::initialStateBeforeAnyAnswer()
     QCOMPARE(marketTabs->currentIndex(), 0);
     QCOMPARE(dlg.listingTabs().count(), 0);
     QCOMPARE(dlg.listingTabs().slotTable().inUseCount(), 0);
-    QCOMPARE(dlg.control<CMyTreeCtrl>(ControlId::TaobaoTree)->images().size(), 83);
+    auto *taobaoTree = dlg.control<CMyTreeCtrl>(ControlId::TaobaoTree);
+    QVERIFY(taobaoTree->iconAt(82) && !taobaoTree->iconAt(82)->isNull());
+    QVERIFY(!taobaoTree->iconAt(83));
     for (ControlId id : {ControlId::CreditFrom, ControlId::CreditTo})
         for (int i = 0; i < 20; ++i)
             QVERIFY(!dlg.control<QComboBox>(id)->itemIcon(i).isNull());
