@@ -63,3 +63,6 @@ void CQVRDlg::OnCbnSelchangeSortCombo() { m_listings->apply(ListingAction::sortB
 void CQVRDlg::OnTcnSelchangingBrowserTab() { m_listingTabs->OnTcnSelchangingBrowserTab(); }
 void CQVRDlg::OnTcnSelchangeBrowserTab() { m_listingTabs->OnTcnSelchangeBrowserTab(); }
 void CQVRDlg::OnBnClickedUpdate() { startUpdate(); }
+void CQVRDlg::OnVersionResult(int status) { showVersionStatus(status); }
+void CQVRDlg::OnSysCommand(int id) { runSystemCommand(id); }
+void CQVRDlg::OnDestroy() { tearDown(); }

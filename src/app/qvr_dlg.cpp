@@ -236,7 +236,7 @@ std::unique_ptr<QMenu> CQVRDlg::CreateWindowMenu()
     return menu;
 }
 
-void CQVRDlg::OnSysCommand(int id)
+void CQVRDlg::runSystemCommand(int id)
 {
     switch (id & 0xFFF0) {
     case kAboutBoxCommand:
@@ -253,7 +253,7 @@ void CQVRDlg::OnSysCommand(int id)
     }
 }
 
-void CQVRDlg::OnDestroy()
+void CQVRDlg::tearDown()
 {
     if (m_destroyed)
         return;

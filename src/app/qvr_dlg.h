@@ -79,6 +79,12 @@ protected:
 
 private:
     void createControls();
+    // The status of the version answer shown, then the start-up goes on.
+    void showVersionStatus(int status);
+    // An entry of the window menu: the about box, minimise, close.
+    void runSystemCommand(int id);
+    // The parts go before the controls they sit on; results still waiting are dropped.
+    void tearDown();
     void createParts();
     void prepareControls();
     void bindHandlers();

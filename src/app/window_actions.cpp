@@ -126,7 +126,7 @@ void CQVRDlg::startVersionCheck()
     });
 }
 
-void CQVRDlg::OnVersionResult(int status)
+void CQVRDlg::showVersionStatus(int status)
 {
     const QString label = VersionLabelText(status);
     if (!label.isEmpty())

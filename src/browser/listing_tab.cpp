@@ -51,6 +51,16 @@ ListingTab::~ListingTab()
     delete m_view;
 }
 
+CExplorer *ListingTab::view() const
+{
+    return m_view;
+}
+
+QProgressBar *ListingTab::progressBar() const
+{
+    return m_progress;
+}
+
 QString ListingTab::shownAddress() const
 {
     return m_view->page()->url().toString(QUrl::FullyEncoded);

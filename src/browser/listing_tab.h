@@ -6,6 +6,7 @@
 #include "listings/pager.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
@@ -33,8 +34,8 @@ public:
     ListingTab(QWidget *host, int slot, std::uint64_t serial, const ListingOrigin &origin, const QString &address);
     ~ListingTab() override;
 
-    CExplorer *view() const { return m_view; }
-    QProgressBar *progressBar() const { return m_progress; }
+    CExplorer *view() const;
+    QProgressBar *progressBar() const;
     int slot() const { return m_slot; }
     std::uint64_t serial() const { return m_serial; }
     const ListingOrigin &origin() const { return m_origin; }
@@ -67,8 +68,9 @@ Q_SIGNALS:
     void pageStateChanged(ListingTab *tab);
 
 private:
-    CExplorer *m_view;
-    QProgressBar *m_progress;
+    // Children of the host: gone already if the host went first.
+    QPointer<CExplorer> m_view;
+    QPointer<QProgressBar> m_progress;
     const int m_slot;
     const std::uint64_t m_serial;
     const ListingOrigin m_origin;
