@@ -10,12 +10,18 @@
 //
 //   bench_stall [--engine-flags=...] [--trace]
 #include "app/qvr_dlg.h"
+#include "browser/listing_tab.h"
+#include "browser/listing_tabs.h"
+#include "categories/category_item.h"
+#include "categories/category_panel.h"
+#include "categories/my_tree_ctrl.h"
+#include "listings/listing_actions.h"
 #include "browser/browser_setup.h"
 #include "browser/explorer.h"
-#include "browser/web_tab_ctrl.h"
 #include "categories/my_tree_ctrl.h"
 #include "listings/result_page.h"
 #include "loopback_server.h"
+#include "net/request_paths.h"
 #include "net/request_text.h"
 #include "net/server_settings.h"
 #include "net/worker_hub.h"
@@ -33,6 +39,7 @@
 #include <curl/curl.h>
 
 #include <QPushButton>
+#include <QTabBar>
 #include <QWebEngineSettings>
 
 #include <algorithm>
@@ -273,9 +280,9 @@ int main(int argc, char **argv)
         auto dlg = std::make_unique<CQVRDlg>(settings, hub);
         dlg->show();
         CQVRDlg *w = dlg.get();
-        QTreeWidget *tree = w->m_treeTaobao;
+        CMyTreeCtrl *tree = w->categories().tree(Marketplace::Taobao);
         // Start-up: version answer, first tab, top-level categories.
-        if (!QTest::qWaitFor([&] { return tree->topLevelItemCount() >= 20 && w->m_browsers[0]; }, 30000)) {
+        if (!QTest::qWaitFor([&] { return tree->topLevelItemCount() >= 20 && w->listingTabs().count() > 0; }, 30000)) {
             std::fprintf(stderr, "the start-up did not finish\n");
             return 1;
         }
@@ -286,16 +293,17 @@ int main(int argc, char **argv)
         // view of the engine that is shown the same page bytes: both start from a view of
         // their own, with scripts off, rounds alternating, before the other tabs load the engine.
         g_slowServer = false;
-        w->m_tabMarket->setCurrentIndex(1);
-        w->OnTcnSelchangeMarketTab();
-        QPushButton *search = w->control<QPushButton>(1004);
-        if (!search || !QTest::qWaitFor([&] { return search->isVisible() && w->m_treePaipai->currentItem(); }, 10000)) {
+        // The marketplace switches on every change of its tab.
+        w->categories().marketTabs()->setCurrentIndex(1);
+        QPushButton *search = w->control<QPushButton>(ControlId::PaipaiSearch);
+        CMyTreeCtrl *paipaiTree = w->categories().tree(Marketplace::Paipai);
+        if (!search || !QTest::qWaitFor([&] { return search->isVisible() && paipaiTree->currentItem(); }, 10000)) {
             std::fprintf(stderr, "the Paipai search button did not show\n");
             return 1;
         }
         const QByteArray pageBytes = PaipaiResultPage(
             PaipaiAnswer::gbk(39).replace("http://img.example", "http://" + server.host().toUtf8()),
-            w->m_resultPageSettings);
+            w->listings().resultPageSettings());
         std::vector<double> pressed, bare;
         // The bare views sit in a window of their own, shown before the rounds, as the
         // program's views sit in its window.
@@ -307,13 +315,14 @@ int main(int argc, char **argv)
         for (int round = 0; round < kSearchRounds; ++round) {
             pressed.push_back(untilTitle([&]() -> QWebEngineView * {
                 QTest::mouseClick(search, Qt::LeftButton);
-                const int tab = w->m_tabBrowser->currentIndex();
-                return tab >= 0 ? w->m_tabBrowser->explorerAt(tab) : nullptr;
+                ListingTab *tab = w->listingTabs().current();
+                return tab ? tab->view() : nullptr;
             }));
             QTest::qWait(200);
             bare.push_back(untilTitle([&]() -> QWebEngineView * {
                 auto view = std::make_unique<QWebEngineView>(&bareWindow);
-                view->setGeometry(w->m_tabBrowser->geometry());
+                if (ListingTab *tab = w->listingTabs().current())
+                    view->setGeometry(tab->view()->geometry());
                 view->page()->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
                 view->show();
                 view->setContent(pageBytes, QStringLiteral("text/html;charset=GBK"));
@@ -333,8 +342,7 @@ int main(int argc, char **argv)
         std::printf("= search.pressed %.1f\n= search.bare %.1f\n\n", ours, engine);
         // Back to the slow server and the Taobao tree for the stall phases.
         g_slowServer = true;
-        w->m_tabMarket->setCurrentIndex(0);
-        w->OnTcnSelchangeMarketTab();
+        w->categories().marketTabs()->setCurrentIndex(0);
         QTest::qWait(500);
         std::printf("Window thread: event-loop gaps under a 1 ms timer (a gap is the longest the loop was busy)\n");
         std::printf("%-58s %10s %8s %8s %8s\n", "phase", "longest", "99%", ">16ms", "span");
@@ -343,12 +351,16 @@ int main(int argc, char **argv)
         print("idle window, 1 s (the timer's own resolution)", watchLoop([] {}, [] { return false; }, 1000));
 
         std::vector<int> paipaiSlots;
+        std::map<int, ListingTab *> paipaiTabs;
         const Gaps creation = watchLoop(
             [&] {
-                for (int i = 0; i < kPaipaiFetches; ++i)
-                    paipaiSlots.push_back(w->OpenBlankListingTab(QStringLiteral("/xml?tab=%1").arg(i),
-                                                           QStringLiteral("paipai %1").arg(i), nullptr,
-                                                           w->m_treePaipai, false));
+                for (int i = 0; i < kPaipaiFetches; ++i) {
+                    ListingTab *tab = w->listingTabs().OpenBlankListingTab(
+                        QStringLiteral("/xml?tab=%1").arg(i), QStringLiteral("paipai %1").arg(i),
+                        {Marketplace::Paipai, nullptr}, false);
+                    paipaiSlots.push_back(tab->slot());
+                    paipaiTabs[tab->slot()] = tab;
+                }
             },
             [] { return false; }, 2000);
         print("creating 20 browser tabs (outside the goal), 2 s", creation);
@@ -356,7 +368,7 @@ int main(int argc, char **argv)
         int phaseSerial = 0;
         std::map<int, int> writesSeen;
         for (int s : paipaiSlots) {
-            CExplorer *b = w->m_browsers[static_cast<size_t>(s)];
+            CExplorer *b = paipaiTabs[s]->view();
             writesSeen[s] = 0;
             QObject::connect(b, &QWebEngineView::loadFinished, b, [&, b, s](bool ok) {
                 if (ok && listingTitle.match(b->title()).hasMatch())
@@ -365,23 +377,23 @@ int main(int argc, char **argv)
         }
         QTest::qWait(1000);
 
-        const int topCount = tree->topLevelItemCount();
         // One phase: the given fetches started at once, watched until every answer is shown.
         auto fetchPhase = [&](const char *name, int categoryFetches, bool paipai) {
             const int childrenBefore = childrenOfTopLevel(tree);
             const int serial = ++phaseSerial;
             const Gaps g = watchLoop(
                 [&] {
+                    // Categories of their own, each opened once: a category has one request at a time.
                     for (int i = 0; i < categoryFetches; ++i) {
-                        QTreeWidgetItem *parent = tree->topLevelItem(1 + i % (topCount - 1));
-                        w->StartCategoryRequest(w->m_treeTaobao, parent,
-                                                FormatPath(ServerSettings::catQueryPath,
-                                                           {QString::number(serial * 1000 + i), MakeTimestamp()}),
-                                                QStringLiteral("loading"));
+                        const QString cid = QString::number(serial * 1000 + i);
+                        auto *parent = new CategoryItem(cid, CategoryNode{1, 1, cid, 0});
+                        tree->addTopLevelItem(parent);
+                        w->categories().requestCategories(Marketplace::Taobao, parent, QStringLiteral("loading"));
                     }
                     if (paipai)
                         for (int s : paipaiSlots) {
-                            w->StartPaipaiFetch(s, QStringLiteral("/xml?slot=%1&phase=%2").arg(s).arg(serial));
+                            w->listings().startPaipaiFetch(paipaiTabs[s],
+                                                           QStringLiteral("/xml?slot=%1&phase=%2").arg(s).arg(serial));
                         }
                 },
                 [&] {
@@ -415,13 +427,12 @@ int main(int argc, char **argv)
 
         // One answer of 10,000 categories under a category: read and inserted without a gap
         // longer than a frame.
-        QTreeWidgetItem *bigParent = tree->topLevelItem(1);
+        auto *bigParent = new CategoryItem(QStringLiteral("big"), CategoryNode{1, 1, QStringLiteral("big"), 0});
+        tree->addTopLevelItem(bigParent);
         const int bigBefore = bigParent->childCount();
         const Gaps big = watchLoop(
             [&] {
-                w->StartCategoryRequest(w->m_treeTaobao, bigParent,
-                                        FormatPath(ServerSettings::catQueryPath, {u"big", MakeTimestamp()}),
-                                        QStringLiteral("loading"));
+                w->categories().requestCategories(Marketplace::Taobao, bigParent, QStringLiteral("loading"));
             },
             [&] { return bigParent->childCount() >= bigBefore + kBigAnswer; }, 60000);
         print("one answer of 10,000 categories, until all inserted", big);
