@@ -2,27 +2,27 @@
 // SPDX-FileCopyrightText: Quelvar
 #include "app/accessible_names.h"
 
-QString AccessibleControlName(int id)
+QString AccessibleControlName(ControlId id)
 {
     struct Entry
     {
-        int id;
+        ControlId id;
         const char16_t *name;
     };
     // The credit and price pairs share one label each ("信用", "价格"); each end is named.
     static const Entry names[] = {
-        {1000, u"淘宝网分类"},
-        {1001, u"拍拍网分类"},
-        {1028, u"购物网站"},
-        {1008, u"页码"},
-        {1012, u"关键字"},
-        {1016, u"地区"},
-        {1018, u"排序"},
-        {1021, u"信用 下限"},
-        {1022, u"信用 上限"},
-        {1025, u"价格 下限"},
-        {1026, u"价格 上限"},
-        {1040, u"网页标签"},
+        {ControlId::TaobaoTree, u"淘宝网分类"},
+        {ControlId::PaipaiTree, u"拍拍网分类"},
+        {ControlId::MarketTabs, u"购物网站"},
+        {ControlId::PageList, u"页码"},
+        {ControlId::Keyword, u"关键字"},
+        {ControlId::Location, u"地区"},
+        {ControlId::SortOrder, u"排序"},
+        {ControlId::CreditFrom, u"信用 下限"},
+        {ControlId::CreditTo, u"信用 上限"},
+        {ControlId::LowPrice, u"价格 下限"},
+        {ControlId::HighPrice, u"价格 上限"},
+        {ControlId::BrowserTabs, u"网页标签"},
     };
     for (const Entry &e : names) {
         if (e.id == id)

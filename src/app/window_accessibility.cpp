@@ -20,10 +20,10 @@ void nameCreditItems(QAbstractItemModel *model, int first, int last)
 }
 } // namespace
 
-void NameWindowControls(const std::function<QWidget *(int)> &control)
+void NameWindowControls(const std::function<QWidget *(ControlId)> &control)
 {
     for (const ControlSpec &entry : MainWindowControls()) {
-        QWidget *w = entry.id >= 0 ? control(entry.id) : nullptr;
+        QWidget *w = entry.id != ControlId::None ? control(entry.id) : nullptr;
         if (!w)
             continue;
         const QString name = AccessibleControlName(entry.id);
@@ -53,11 +53,11 @@ void NameWindowControls(const std::function<QWidget *(int)> &control)
     }
 }
 
-void ApplyTemplateTabOrder(const std::function<QWidget *(int)> &control)
+void ApplyTemplateTabOrder(const std::function<QWidget *(ControlId)> &control)
 {
     QWidget *previous = nullptr;
     for (const ControlSpec &entry : MainWindowControls()) {
-        QWidget *w = entry.id >= 0 ? control(entry.id) : nullptr;
+        QWidget *w = entry.id != ControlId::None ? control(entry.id) : nullptr;
         if (!w)
             continue;
         if (previous)

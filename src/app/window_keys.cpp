@@ -33,7 +33,7 @@ public:
 };
 } // namespace
 
-void PressFocusedButtonOnEnter(const std::function<QWidget *(int)> &control)
+void PressFocusedButtonOnEnter(const std::function<QWidget *(ControlId)> &control)
 {
     for (const ControlSpec &entry : MainWindowControls()) {
         auto *button = entry.kind == ControlKind::PushButton ? qobject_cast<QPushButton *>(control(entry.id)) : nullptr;

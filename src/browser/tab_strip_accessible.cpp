@@ -4,7 +4,7 @@
 
 #include "app/accessible_names.h"
 #include "browser/tab_strip_geometry.h"
-#include "browser/web_tab_ctrl.h"
+#include "browser/tab_strip.h"
 
 #include <QAccessibleWidget>
 #include <QHash>

@@ -5,14 +5,16 @@
 #include <functional>
 
 class CWebTabCtrl;
+class QWidget;
 
 // What may be done to the browser tab strip without the mouse: make a tab current, close the
 // current tab. These are the window's own operations, so a tab changed this way is handled
-// exactly as one changed by a click.
+// exactly as one changed by a click. currentPage gives the browser of the current tab (or null).
 struct TabStripActions
 {
     std::function<void(int)> select;
     std::function<void(int)> close;
+    std::function<QWidget *()> currentPage;
 };
 
 // Exposes the strip, which draws its tabs itself, to screen readers as a page tab list: one

@@ -2,8 +2,7 @@
 // SPDX-FileCopyrightText: Quelvar
 #include "browser/tab_strip_keys.h"
 
-#include "browser/explorer.h"
-#include "browser/web_tab_ctrl.h"
+#include "browser/tab_strip.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -20,13 +19,13 @@ namespace {
 // Runs a change of the current tab; when the focus was in the page of the tab that goes, it
 // moves to the page of the tab that comes, as in any tabbed browser (else it would fall to the
 // next control in the tab order).
-void keepFocusInPage(CWebTabCtrl *strip, const std::function<void()> &change)
+void keepFocusInPage(const std::function<QWidget *()> &currentPage, const std::function<void()> &change)
 {
-    QWidget *page = strip->explorerAt(strip->currentIndex());
+    QWidget *page = currentPage ? currentPage() : nullptr;
     QWidget *focus = QApplication::focusWidget();
     const bool inPage = page && focus && (focus == page || page->isAncestorOf(focus));
     change();
-    if (QWidget *now = strip->explorerAt(strip->currentIndex()); inPage && now && now != page)
+    if (QWidget *now = inPage ? currentPage() : nullptr; now && now != page)
         now->setFocus(Qt::TabFocusReason);
 }
 } // namespace
@@ -42,19 +41,19 @@ void BindTabStripKeys(QWidget *window, CWebTabCtrl *strip, const TabStripActions
         shortcut->setAutoRepeat(true);
         QObject::connect(shortcut, &QShortcut::activated, window, std::move(run));
     };
-    auto step = [guarded, select = actions.select](int by) {
+    auto step = [guarded, select = actions.select, page = actions.currentPage](int by) {
         if (!guarded || !select)
             return;
         const int target = SteppedTabIndex(guarded->currentIndex(), guarded->count(), by);
         if (target >= 0)
-            keepFocusInPage(guarded, [&] { select(target); });
+            keepFocusInPage(page, [&] { select(target); });
     };
     bind({QKeySequence(Qt::CTRL | Qt::Key_Tab)}, [step] { step(1); });
     // Shift turns Tab into Backtab; some keyboards report the Tab key with Shift as it is.
     bind({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)},
          [step] { step(-1); });
-    bind({QKeySequence(Qt::CTRL | Qt::Key_W)}, [guarded, close = actions.close] {
+    bind({QKeySequence(Qt::CTRL | Qt::Key_W)}, [guarded, close = actions.close, page = actions.currentPage] {
         if (guarded && close && guarded->currentIndex() >= 0)
-            keepFocusInPage(guarded, [&] { close(guarded->currentIndex()); });
+            keepFocusInPage(page, [&] { close(guarded->currentIndex()); });
     });
 }

@@ -2,20 +2,11 @@
 // SPDX-FileCopyrightText: Quelvar
 #pragma once
 
-// The main window as the program starts it, against the bundled vendor server on free ports.
-#include "app/qvr_dlg.h"
-#include "browser/explorer.h"
-#include "browser/web_tab_ctrl.h"
-#include "bundled_server.h"
-#include "categories/my_tree_ctrl.h"
+// The accessibility tests' use of the whole window against the bundled server: its first page
+// shown, and more listing tabs opened under captions of the test's choosing.
+#include "bundled_window.h"
+#include "net/request_paths.h"
 #include "net/request_text.h"
-#include "net/server_settings.h"
-#include "net/worker_hub.h"
-
-#include <QSignalSpy>
-#include <QTest>
-
-#include <memory>
 
 namespace a11ytest {
 inline QString zh(const char16_t *s)
@@ -23,45 +14,24 @@ inline QString zh(const char16_t *s)
     return QString::fromUtf16(s);
 }
 
-inline QString hostOf(quint16 port)
+// A listing page has shown its title, the page number and the page count.
+inline bool pageShown(CExplorer *view)
 {
-    return QStringLiteral("127.0.0.1:%1").arg(port);
+    return view && QTest::qWaitFor([view] { return view->title().contains(u'/'); }, 30000);
 }
 
-struct StartedWindow
+// Start-up is over and the first tab's page is there.
+inline bool startedWithPage(BundledWindow &w)
 {
-    explicit StartedWindow(BundledServer &srv)
-        : settings(hostOf(srv.primaryPort()), hostOf(srv.backupPort()), hostOf(srv.paipaiPort()))
-        , dlg(std::make_unique<CQVRDlg>(settings, hub))
-    {
-        dlg->show();
-    }
-    ~StartedWindow()
-    {
-        dlg.reset();
-        hub.shutdown();
-    }
-    // Start-up is over: the first tab has loaded and the top-level categories have arrived.
-    bool started()
-    {
-        return QTest::qWaitFor([this] { return dlg->m_tabBrowser->count() == 1 && dlg->m_treeTaobao->topLevelItemCount() > 1; },
-                               30000)
-            && QTest::qWaitFor([this] { return dlg->CurrentExplorer() && dlg->CurrentExplorer()->title().contains(u'/'); },
-                               30000);
-    }
-    // Opens one more listing tab of all goods under the caption and waits for its page.
-    bool openTab(const QString &caption)
-    {
-        dlg->OpenListingTab(settings.serverUrl() + FormatPath(ServerSettings::catListingPath, {u"0", 1, MakeTimestamp()}),
-                            caption, nullptr, dlg->m_treeTaobao);
-        CExplorer *b = dlg->CurrentExplorer();
-        return b && dlg->m_tabBrowser->tabText(dlg->m_tabBrowser->currentIndex()) == caption
-            && QTest::qWaitFor([b] { return b->title().contains(u'/'); }, 30000);
-    }
-    CWebTabCtrl *strip() const { return dlg->m_tabBrowser; }
+    return w.started() && pageShown(w.current());
+}
 
-    ServerSettings settings;
-    WorkerHub hub;
-    std::unique_ptr<CQVRDlg> dlg;
-};
+// One more listing tab of all goods under the caption, made current, its page shown.
+inline bool openTab(BundledWindow &w, const QString &caption)
+{
+    const QString address = w.settings.serverUrl()
+        + FormatPath(RequestPaths::taobaoCategoryListing, {u"0", 1, MakeTimestamp()});
+    ListingTab *tab = w.tabs().OpenListingTab(address, caption, {Marketplace::Taobao, nullptr});
+    return tab && w.currentTab() == tab && pageShown(tab->view());
+}
 } // namespace a11ytest

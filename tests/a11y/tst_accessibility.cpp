@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: Quelvar
 #include "app/control_catalog.h"
+#include "browser/listing_tab.h"
+#include "browser/tab_strip.h"
 #include "browser/tab_strip_geometry.h"
 #include "started_window.h"
 #include "window_test_main.h"
@@ -128,15 +130,17 @@ private Q_SLOTS:
 private:
     void keepOnlyFirstTab();
     std::unique_ptr<BundledServer> m_srv;
-    std::unique_ptr<StartedWindow> m_w;
+    std::unique_ptr<BundledWindow> m_w;
+    CWebTabCtrl *strip() const { return m_w->tabs().strip(); }
+    QWidget *control(ControlId id) const { return m_w->dlg->control(id); }
 };
 
 void TestAccessibility::initTestCase()
 {
     m_srv = std::make_unique<BundledServer>();
     QVERIFY2(m_srv->start(), qPrintable(m_srv->failure()));
-    m_w = std::make_unique<StartedWindow>(*m_srv);
-    QVERIFY(m_w->started());
+    m_w = std::make_unique<BundledWindow>(*m_srv);
+    QVERIFY(startedWithPage(*m_w));
     m_w->dlg->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_w->dlg.get()));
 }
@@ -149,7 +153,7 @@ void TestAccessibility::cleanupTestCase()
 
 void TestAccessibility::everyInteractiveNodeHasRoleAndName()
 {
-    QVERIFY(m_w->openTab(zh(u"第二个标签")));
+    QVERIFY(openTab(*m_w, zh(u"第二个标签")));
     Walk walk;
     QAccessibleInterface *root = QAccessible::queryAccessibleInterface(m_w->dlg.get());
     QVERIFY(root);
@@ -174,8 +178,8 @@ void TestAccessibility::everyInteractiveNodeHasRoleAndName()
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
     // Every control of the template is in the tree, the hidden ones included.
     for (const ControlSpec &c : MainWindowControls()) {
-        if (c.id >= 0)
-            QVERIFY2(walk.find(m_w->dlg->control(c.id)), qPrintable(QString::number(c.id)));
+        if (c.id != ControlId::None)
+            QVERIFY2(walk.find(control(c.id)), qPrintable(QString::number(ToInt(c.id))));
     }
     // The walk reached the items inside the controls: categories, tabs, list entries.
     QVERIFY2(interactive > 150, qPrintable(QString::number(interactive)));
@@ -183,55 +187,55 @@ void TestAccessibility::everyInteractiveNodeHasRoleAndName()
 
 void TestAccessibility::controlNames_data()
 {
-    QTest::addColumn<int>("id");
+    QTest::addColumn<ControlId>("id");
     QTest::addColumn<int>("role");
     QTest::addColumn<QString>("name");
     const int edit = QAccessible::EditableText, combo = QAccessible::ComboBox, button = QAccessible::PushButton;
-    QTest::newRow("keyword") << 1012 << edit << zh(u"关键字");
-    QTest::newRow("lowest price") << 1025 << edit << zh(u"价格 下限");
-    QTest::newRow("highest price") << 1026 << edit << zh(u"价格 上限");
-    QTest::newRow("credit from") << 1021 << combo << zh(u"信用 下限");
-    QTest::newRow("credit to") << 1022 << combo << zh(u"信用 上限");
-    QTest::newRow("location") << 1016 << combo << zh(u"地区");
-    QTest::newRow("sort order") << 1018 << combo << zh(u"排序");
-    QTest::newRow("page list") << 1008 << combo << zh(u"页码");
-    QTest::newRow("Taobao search") << 1003 << button << zh(u"搜搜淘宝");
-    QTest::newRow("Paipai search") << 1004 << button << zh(u"搜搜拍拍");
-    QTest::newRow("first page") << 1006 << button << zh(u"首页");
-    QTest::newRow("previous page") << 1007 << button << zh(u"上一页");
-    QTest::newRow("next page") << 1009 << button << zh(u"下一页");
-    QTest::newRow("last page") << 1010 << button << zh(u"尾页");
-    QTest::newRow("update") << 1038 << button << zh(u"更新程序");
-    QTest::newRow("option box") << 1033 << int(QAccessible::CheckBox) << zh(u"7天退换");
-    QTest::newRow("Taobao tree") << 1000 << int(QAccessible::Tree) << zh(u"淘宝网分类");
-    QTest::newRow("Paipai tree") << 1001 << int(QAccessible::Tree) << zh(u"拍拍网分类");
-    QTest::newRow("marketplaces") << 1028 << int(QAccessible::PageTabList) << zh(u"购物网站");
-    QTest::newRow("browser tabs") << 1040 << int(QAccessible::PageTabList) << zh(u"网页标签");
+    QTest::newRow("keyword") << ControlId::Keyword << edit << zh(u"关键字");
+    QTest::newRow("lowest price") << ControlId::LowPrice << edit << zh(u"价格 下限");
+    QTest::newRow("highest price") << ControlId::HighPrice << edit << zh(u"价格 上限");
+    QTest::newRow("credit from") << ControlId::CreditFrom << combo << zh(u"信用 下限");
+    QTest::newRow("credit to") << ControlId::CreditTo << combo << zh(u"信用 上限");
+    QTest::newRow("location") << ControlId::Location << combo << zh(u"地区");
+    QTest::newRow("sort order") << ControlId::SortOrder << combo << zh(u"排序");
+    QTest::newRow("page list") << ControlId::PageList << combo << zh(u"页码");
+    QTest::newRow("Taobao search") << ControlId::TaobaoSearch << button << zh(u"搜搜淘宝");
+    QTest::newRow("Paipai search") << ControlId::PaipaiSearch << button << zh(u"搜搜拍拍");
+    QTest::newRow("first page") << ControlId::FirstPage << button << zh(u"首页");
+    QTest::newRow("previous page") << ControlId::PrevPage << button << zh(u"上一页");
+    QTest::newRow("next page") << ControlId::NextPage << button << zh(u"下一页");
+    QTest::newRow("last page") << ControlId::LastPage << button << zh(u"尾页");
+    QTest::newRow("update") << ControlId::Update << button << zh(u"更新程序");
+    QTest::newRow("option box") << ControlId::SevenDaysReturn << int(QAccessible::CheckBox) << zh(u"7天退换");
+    QTest::newRow("Taobao tree") << ControlId::TaobaoTree << int(QAccessible::Tree) << zh(u"淘宝网分类");
+    QTest::newRow("Paipai tree") << ControlId::PaipaiTree << int(QAccessible::Tree) << zh(u"拍拍网分类");
+    QTest::newRow("marketplaces") << ControlId::MarketTabs << int(QAccessible::PageTabList) << zh(u"购物网站");
+    QTest::newRow("browser tabs") << ControlId::BrowserTabs << int(QAccessible::PageTabList) << zh(u"网页标签");
 }
 
 void TestAccessibility::controlNames()
 {
-    QFETCH(int, id);
+    QFETCH(ControlId, id);
     QFETCH(int, role);
     QFETCH(QString, name);
-    QWidget *w = m_w->dlg->control(id);
+    QWidget *w = control(id);
     QVERIFY(w);
     QAccessibleInterface *node = QAccessible::queryAccessibleInterface(w);
     QVERIFY(node);
     QCOMPARE(int(node->role()), role);
     // On Linux the stock combo box and tab bar say their current entry as their name; the label
     // is their accessible name, said when the entry is empty.
-    const bool saysEntry = node->role() == QAccessible::ComboBox || id == 1028;
+    const bool saysEntry = node->role() == QAccessible::ComboBox || id == ControlId::MarketTabs;
     const QString said = saysEntry ? w->accessibleName() : node->text(QAccessible::Name);
     QCOMPARE(said, name);
 }
 
 void TestAccessibility::creditItemsNamedByLevel()
 {
-    for (int id : {1021, 1022}) {
-        QAccessibleInterface *combo = QAccessible::queryAccessibleInterface(m_w->dlg->control(id));
+    for (ControlId id : {ControlId::CreditFrom, ControlId::CreditTo}) {
+        QAccessibleInterface *combo = QAccessible::queryAccessibleInterface(control(id));
         QAccessibleInterface *list = childWithRole(combo, QAccessible::List);
-        QVERIFY2(list, qPrintable(QString::number(id)));
+        QVERIFY2(list, qPrintable(QString::number(ToInt(id))));
         QStringList names;
         for (int i = 0; i < list->childCount(); ++i)
             names << list->child(i)->text(QAccessible::Name);
@@ -240,7 +244,7 @@ void TestAccessibility::creditItemsNamedByLevel()
         QVERIFY(m_w->dlg->control<QComboBox>(id)->itemText(7).isEmpty());
     }
     // The selected level is what the list says, and what the search sends.
-    auto *from = m_w->dlg->control<QComboBox>(1021);
+    auto *from = m_w->dlg->control<QComboBox>(ControlId::CreditFrom);
     from->setCurrentIndex(7);
     QCOMPARE(from->itemData(from->currentIndex(), Qt::AccessibleTextRole).toString(), zh(u"3钻"));
     from->setCurrentIndex(0);
@@ -248,17 +252,17 @@ void TestAccessibility::creditItemsNamedByLevel()
 
 void TestAccessibility::keepOnlyFirstTab()
 {
-    while (m_w->strip()->count() > 1)
-        m_w->dlg->CloseBrowserTab(m_w->strip()->count() - 1);
+    while (m_w->tabs().count() > 1)
+        m_w->tabs().CloseBrowserTab(m_w->tabs().count() - 1);
 }
 
 void TestAccessibility::tabStripAsPageTabList()
 {
     keepOnlyFirstTab();
     const QString longCaption = zh(u"一个很长的标签标题，长得画不下，屏幕阅读器仍然读出全部");
-    QVERIFY(m_w->openTab(zh(u"乙")));
-    QVERIFY(m_w->openTab(longCaption));
-    CWebTabCtrl *strip = m_w->strip();
+    QVERIFY(openTab(*m_w, zh(u"乙")));
+    QVERIFY(openTab(*m_w, longCaption));
+    CWebTabCtrl *strip = this->strip();
     QVERIFY(strip->displayedCaption(2) != longCaption);
     const QPoint origin = strip->mapToGlobal(QPoint(0, 0));
 
@@ -289,10 +293,10 @@ void TestAccessibility::tabStripAsPageTabList()
     QVERIFY(!closeBox->state().disabled);
 
     // Pressing a tab makes it current as a click does: its browser shows, the other hides.
-    CExplorer *last = m_w->dlg->CurrentExplorer();
+    CExplorer *last = m_w->current();
     list->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QCOMPARE(strip->currentIndex(), 0);
-    QVERIFY(m_w->dlg->CurrentExplorer()->isVisible());
+    QVERIFY(m_w->current()->isVisible());
     QVERIFY(!last->isVisible());
     QVERIFY(list->child(0)->state().selected);
     QCOMPARE(list->child(2)->childCount(), 0);
@@ -314,20 +318,20 @@ void TestAccessibility::tabStripAsPageTabList()
 
 void TestAccessibility::tabKeys_data()
 {
-    QTest::addColumn<int>("focusId");
-    // -1: the current tab's browser page.
-    QTest::newRow("focus in the browser page") << -1;
-    QTest::newRow("focus in the keyword edit") << 1012;
-    QTest::newRow("focus in the category tree") << 1000;
+    QTest::addColumn<ControlId>("focusId");
+    // None: the current tab's browser page.
+    QTest::newRow("focus in the browser page") << ControlId::None;
+    QTest::newRow("focus in the keyword edit") << ControlId::Keyword;
+    QTest::newRow("focus in the category tree") << ControlId::TaobaoTree;
 }
 
 void TestAccessibility::tabKeys()
 {
-    QFETCH(int, focusId);
+    QFETCH(ControlId, focusId);
     keepOnlyFirstTab();
-    QVERIFY(m_w->openTab(zh(u"甲")));
-    QVERIFY(m_w->openTab(zh(u"乙")));
-    const QString first = m_w->strip()->tabText(0);
+    QVERIFY(openTab(*m_w, zh(u"甲")));
+    QVERIFY(openTab(*m_w, zh(u"乙")));
+    const QString first = strip()->tabText(0);
     struct Step
     {
         Qt::Key key;
@@ -349,7 +353,7 @@ void TestAccessibility::tabKeys()
     QWindow *window = m_w->dlg->windowHandle();
     // The focus stays where it is, or in the page of the current tab when it was in a page.
     auto focusTarget = [&]() -> QWidget * {
-        return focusId < 0 ? static_cast<QWidget *>(m_w->dlg->CurrentExplorer()) : m_w->dlg->control(focusId);
+        return focusId == ControlId::None ? static_cast<QWidget *>(m_w->current()) : control(focusId);
     };
     focusTarget()->setFocus(Qt::OtherFocusReason);
     QTRY_COMPARE(focusedControl(), focusTarget());
@@ -358,13 +362,13 @@ void TestAccessibility::tabKeys()
         const QByteArray where = "step " + QByteArray::number(n++);
         QTest::keyClick(window, step.key, step.modifiers);
         QStringList captions;
-        for (int i = 0; i < m_w->strip()->count(); ++i)
-            captions << m_w->strip()->tabText(i);
+        for (int i = 0; i < strip()->count(); ++i)
+            captions << strip()->tabText(i);
         QVERIFY2(captions == step.captionsAfter, where.constData());
-        QVERIFY2(m_w->strip()->currentIndex() == step.currentAfter, where.constData());
+        QVERIFY2(strip()->currentIndex() == step.currentAfter, where.constData());
         // The window handled the change: the current tab's browser alone is shown.
-        for (int i = 0; i < m_w->strip()->count(); ++i)
-            QVERIFY2(m_w->strip()->explorerAt(i)->isVisible() == (i == step.currentAfter), where.constData());
+        for (int i = 0; i < m_w->tabs().count(); ++i)
+            QVERIFY2(m_w->tabs().tabAt(i)->view()->isVisible() == (i == step.currentAfter), where.constData());
         QVERIFY2(QTest::qWaitFor([&] { return focusedControl() == focusTarget(); }, 5000), where.constData());
     }
 }
@@ -373,12 +377,19 @@ void TestAccessibility::tabFollowsTemplateOrder()
 {
     keepOnlyFirstTab();
     // The template's order; a control that is hidden, disabled or takes no focus is passed over.
-    const int order[] = {1000, 1001, 1028, 1003, 1005, 1006, 1007, 1008, 1009, 1010, 1012, 1016, 1018, 1019,
-                         1020, 1021, 1022, 1025, 1026, 1029, 1030, 1031, 1032, 1033, 1034, 1035, 1037, 1038,
-                         1040, 1004};
+    const ControlId order[] = {ControlId::TaobaoTree, ControlId::PaipaiTree, ControlId::MarketTabs,
+                               ControlId::TaobaoSearch, ControlId::VendorLink, ControlId::FirstPage,
+                               ControlId::PrevPage, ControlId::PageList, ControlId::NextPage,
+                               ControlId::LastPage, ControlId::Keyword, ControlId::Location,
+                               ControlId::SortOrder, ControlId::AutoSend, ControlId::Guarantee,
+                               ControlId::CreditFrom, ControlId::CreditTo, ControlId::LowPrice,
+                               ControlId::HighPrice, ControlId::Mall, ControlId::CashCoupon,
+                               ControlId::CashOnDelivery, ControlId::RealDescribe, ControlId::SevenDaysReturn,
+                               ControlId::VipCard, ControlId::Overseas, ControlId::VersionLabel,
+                               ControlId::Update, ControlId::BrowserTabs, ControlId::PaipaiSearch};
     QList<QWidget *> expected;
-    for (int id : order) {
-        QWidget *w = m_w->dlg->control(id);
+    for (ControlId id : order) {
+        QWidget *w = control(id);
         if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
             expected << w;
     }
@@ -394,21 +405,20 @@ void TestAccessibility::tabFollowsTemplateOrder()
     QCOMPARE(visited, expected);
     // After the last control comes the page of the current tab.
     QTest::keyClick(window, Qt::Key_Tab);
-    QTRY_COMPARE(focusedControl(), static_cast<QWidget *>(m_w->dlg->CurrentExplorer()));
+    QTRY_COMPARE(focusedControl(), static_cast<QWidget *>(m_w->current()));
     // Shift+Tab goes back the same way.
-    m_w->dlg->control(1012)->setFocus(Qt::OtherFocusReason);
-    QTRY_COMPARE(focusedControl(), m_w->dlg->control(1012));
+    control(ControlId::Keyword)->setFocus(Qt::OtherFocusReason);
+    QTRY_COMPARE(focusedControl(), control(ControlId::Keyword));
     QTest::keyClick(window, Qt::Key_Backtab, Qt::ShiftModifier);
-    QCOMPARE(focusedControl(), expected[expected.indexOf(m_w->dlg->control(1012)) - 1]);
+    QCOMPARE(focusedControl(), expected[expected.indexOf(control(ControlId::Keyword)) - 1]);
 }
 
 void TestAccessibility::enterPressesFocusedButton()
 {
     keepOnlyFirstTab();
-    CExplorer *first = m_w->dlg->CurrentExplorer();
-    const int slot = first->slot;
-    QCOMPARE(m_w->dlg->currentPage[static_cast<size_t>(slot)], 1);
-    QWidget *next = m_w->dlg->control(1009);
+    ListingTab *first = m_w->currentTab();
+    QCOMPARE(first->pageState().page, 1);
+    QWidget *next = control(ControlId::NextPage);
     QTRY_VERIFY(next->isEnabled());
     QWindow *window = m_w->dlg->windowHandle();
 
@@ -416,14 +426,14 @@ void TestAccessibility::enterPressesFocusedButton()
     next->setFocus(Qt::TabFocusReason);
     QTRY_COMPARE(focusedControl(), next);
     QTest::keyClick(window, Qt::Key_Return);
-    QTRY_COMPARE(m_w->dlg->currentPage[static_cast<size_t>(slot)], 2);
-    QCOMPARE(m_w->strip()->count(), 1);
+    QTRY_COMPARE(first->pageState().page, 2);
+    QCOMPARE(m_w->tabs().count(), 1);
 
     // Anywhere else Enter presses the search button, which opens a tab.
-    m_w->dlg->control(1012)->setFocus(Qt::TabFocusReason);
-    QTRY_COMPARE(focusedControl(), m_w->dlg->control(1012));
+    control(ControlId::Keyword)->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(focusedControl(), control(ControlId::Keyword));
     QTest::keyClick(window, Qt::Key_Return);
-    QCOMPARE(m_w->strip()->count(), 2);
+    QCOMPARE(m_w->tabs().count(), 2);
     keepOnlyFirstTab();
 }
 

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QSignalSpy>
 
 using namespace a11ytest;
 
@@ -28,10 +29,10 @@ void TestAtSpi::screenReaderFindsNamedControls()
     QVERIFY2(!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"), "no session bus");
     BundledServer srv;
     QVERIFY2(srv.start(), qPrintable(srv.failure()));
-    StartedWindow w(srv);
-    QVERIFY(w.started());
+    BundledWindow w(srv);
+    QVERIFY(startedWithPage(w));
     const QString caption = zh(u"屏幕阅读器标签");
-    QVERIFY(w.openTab(caption));
+    QVERIFY(openTab(w, caption));
 
     // The window answers the script's questions on this thread, so the wait runs its event loop
     // (a signal spy's, which answers at once; the QTRY_ loops' pauses add up over the calls).
