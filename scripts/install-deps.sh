@@ -10,8 +10,10 @@ packages=(
   libgl-dev libxkbcommon-dev
   libcurl4-openssl-dev libpugixml-dev libssl-dev openssl
   libcpp-httplib-dev libsqlite3-dev sqlite3 zlib1g-dev
+  libsystemd-dev systemd
   libbenchmark-dev clang libclang-rt-14-dev
   xvfb xauth x11-utils
+  dbus dbus-daemon at-spi2-core python3-pyatspi
   fonts-noto-cjk fonts-wqy-microhei
   python3 python3-pil
   curl wrk

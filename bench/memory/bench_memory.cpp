@@ -23,6 +23,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
+#include <QUrl>
 #include <QThread>
 
 #include <curl/curl.h>
@@ -47,6 +49,7 @@ struct Figure
     int returns = 0;
     // Listing pages the vendor server served during the run, and what opened them.
     int vendorPages = 0;
+    int fetchedAgain = 0;
     int frozen = -1;
     int discarded = -1;
     QString failure;
@@ -66,15 +69,22 @@ double median(std::vector<double> v)
 constexpr int kClicks = 3;
 constexpr int kWindowSlots = 99;
 
-int vendorPagesServed(const BundledServer &server)
+// The listing pages the vendor server has served so far, by address (path and query).
+QStringList vendorPagesServed(const BundledServer &server)
 {
-    return int(server.log().count(QStringLiteral("tbk_items.php")));
+    QStringList pages;
+    for (const QString &line : server.log().split(u'\n')) {
+        const QStringList f = line.split(u' ');
+        if (f.size() > 3 && f[2] == u"GET" && f[3].contains(u"tbk_items.php"))
+            pages << f[3];
+    }
+    return pages;
 }
 
 Figure runProbe(const QString &program, QStringList args, int tabs, const BundledServer &server, bool returns)
 {
     Figure f;
-    const int servedBefore = vendorPagesServed(server);
+    const int servedBefore = int(vendorPagesServed(server).size());
     args << QStringLiteral("--tabs=%1").arg(tabs);
     sidebyside::Probe p(program, args);
     if (p.waitFor("first_title", 60000).isEmpty()) {
@@ -132,6 +142,7 @@ Figure runProbe(const QString &program, QStringList args, int tabs, const Bundle
         clicks.push_back(c.toDouble());
     }
     f.clickMs = median(clicks);
+    QStringList returnedTo;
     if (returns && f.discarded > 0) {
         p.send("returns");
         if (p.waitFor("returns_done", 180000).isEmpty()) {
@@ -141,6 +152,8 @@ Figure runProbe(const QString &program, QStringList args, int tabs, const Bundle
         std::vector<double> all, scrolled;
         for (const QByteArray &r : p.valuesOf("return_ms")) {
             const QList<QByteArray> parts = r.split(' ');
+            returnedTo << QUrl(QString::fromUtf8(parts.value(4))).toString(QUrl::FullyEncoded | QUrl::RemoveScheme
+                                                                           | QUrl::RemoveAuthority);
             all.push_back(parts.value(0).toDouble());
             if (parts.value(2).toDouble() > 0)
                 scrolled.push_back(parts.value(0).toDouble());
@@ -149,7 +162,14 @@ Figure runProbe(const QString &program, QStringList args, int tabs, const Bundle
         f.returnMs = median(all);
         f.returnScrolledMs = median(scrolled);
     }
-    f.vendorPages = vendorPagesServed(server) - servedBefore;
+    const QStringList served = vendorPagesServed(server).mid(servedBefore);
+    f.vendorPages = int(served.size());
+    // A page served more often than its tab was opened and came back.
+    QHash<QString, int> times;
+    for (const QString &page : served)
+        ++times[page];
+    for (auto it = times.cbegin(); it != times.cend(); ++it)
+        f.fetchedAgain += std::max(0, it.value() - 1 - int(returnedTo.count(it.key())));
     f.tabUrls = p.valuesOf("tab_url");
     f.clickUrls = p.valuesOf("click_url");
     return f;
@@ -278,7 +298,9 @@ int main(int argc, char **argv)
                                                             .arg(f.returnMs, 0, 'f', 0)
                                                             .arg(f.returnScrolledMs, 0, 'f', 0)
                                                             .arg(f.returns)),
-                            config.startsWith("program") ? qPrintable(QString::number(f.vendorPages)) : "");
+                            config.startsWith("program")
+                                ? qPrintable(QStringLiteral("%1 (+%2)").arg(f.vendorPages).arg(f.fetchedAgain))
+                                : "");
             std::fflush(stdout);
         }
     }
@@ -310,7 +332,8 @@ int main(int argc, char **argv)
                 " others: processes outside the tree mapping the same engine library, which share its PSS;\n"
                 " frz/disc: tabs frozen and discarded when measured; return: median time from the tab change to\n"
                 " the listing shown again at its scroll position, all returns / those to scrolled tabs (count);\n"
-                " fetched: listing pages the vendor server served in the run, every tab, click and return)\n");
+                " fetched: listing pages the vendor server served in the run, every tab, click and return,\n"
+                " (+N) of them served again without a return to their tab)\n");
     curl_global_cleanup();
     return 0;
 }

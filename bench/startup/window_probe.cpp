@@ -12,8 +12,10 @@
 #include "app/qvr_dlg.h"
 #include "browser/browser_setup.h"
 #include "browser/explorer.h"
+#include "browser/listing_tabs.h"
 #include "browser/tab_lifecycle.h"
-#include "browser/web_tab_ctrl.h"
+#include "browser/tab_strip.h"
+#include "categories/category_panel.h"
 #include "categories/my_tree_ctrl.h"
 #include "net/server_settings.h"
 #include "net/worker_hub.h"
@@ -118,7 +120,7 @@ int main(int argc, char **argv)
 
         // Hidden tabs go through the page lifecycle; the bench may shorten the time a hidden tab
         // stays frozen, so that the discarding is over within the run.
-        TabLifecycle *lives = TabLifecycle::of(window);
+        TabLifecycle *lives = &window->listingTabs().lives();
         {
             TabLifePolicy policy = lives->policy();
             policy.keepRecent = probe::option(args, "keep-recent", QByteArray::number(policy.keepRecent)).toInt();
@@ -136,9 +138,8 @@ int main(int argc, char **argv)
                 poll->deleteLater();
                 QTimer::singleShot(1500, window, [window, lives] {
                     int frozen = 0, discarded = 0;
-                    for (CExplorer *b : window->m_browsers) {
-                        if (!b)
-                            continue;
+                    for (int i = 0; i < window->listingTabs().count(); ++i) {
+                        CExplorer *b = window->listingTabs().tabAt(i)->view();
                         frozen += lives->stateOf(b) == TabPageState::Frozen;
                         discarded += lives->stateOf(b) == TabPageState::Discarded;
                     }
@@ -158,8 +159,8 @@ int main(int argc, char **argv)
             auto left = std::make_shared<int>(tabs - 1);
             // All at once, as fast searches open them: each its own category and keyword, so
             // every tab holds other goods and pictures, as a user's tabs do.
-            QTreeWidget *tree = window->m_treeTaobao;
-            auto *keyword = window->control<QLineEdit>(1012);
+            QTreeWidget *tree = window->categories().tree(Marketplace::Taobao);
+            auto *keyword = window->control<QLineEdit>(ControlId::Keyword);
             // After "所有商品"; the last few are left for the clicks, which open a category's own
             // listing only where no tab of that category is open.
             const int categories = tree->topLevelItemCount() - 1 - kClickCategories;
@@ -169,13 +170,14 @@ int main(int argc, char **argv)
                 tree->setCurrentItem(tree->topLevelItem(1 + i % categories));
                 keyword->setText(words.at((i / categories) % words.size()));
                 window->OnBnClickedTaobaoSearch();
-                CExplorer *b = window->CurrentExplorer();
-                if (!b || b->slot < 0 || b->slot != tab - 1) {
+                ListingTab *opened = window->listingTabs().current();
+                CExplorer *b = opened ? opened->view() : nullptr;
+                if (!b || window->listingTabs().count() != tab) {
                     say("error no slot for tab " + QByteArray::number(tab));
                     QCoreApplication::exit(2);
                     return;
                 }
-                say("tab_url " + b->url.toUtf8());
+                say("tab_url " + opened->address().toUtf8());
                 onListingTitle(b, window, [left, start, settle] {
                     if (--*left == 0) {
                         say("burst_ms " + QByteArray::number((probe::monotonicNs() - start) / 1e6, 'f', 1));
@@ -189,9 +191,10 @@ int main(int argc, char **argv)
         auto *watch = new QTimer(window);
         watch->setInterval(2);
         QObject::connect(watch, &QTimer::timeout, window, [=] {
-            CExplorer *first = window->m_browsers[0];
-            if (!first)
+            ListingTab *firstTab = window->listingTabs().tabAt(0);
+            if (!firstTab)
                 return;
+            CExplorer *first = firstTab->view();
             watch->stop();
             // When the start-up made the first browser (the engine starts with it).
             say("first_browser " + QByteArray::number(probe::monotonicNs()));
@@ -209,7 +212,7 @@ int main(int argc, char **argv)
                 auto *categories = new QTimer(window);
                 categories->setInterval(5);
                 QObject::connect(categories, &QTimer::timeout, window, [=] {
-                    if (tabs > 1 && window->m_treeTaobao->topLevelItemCount() < 2)
+                    if (tabs > 1 && window->categories().tree(Marketplace::Taobao)->topLevelItemCount() < 2)
                         return;
                     categories->deleteLater();
                     categories->stop();
@@ -223,7 +226,7 @@ int main(int argc, char **argv)
         // A user's click on a category label opens its listing in a new tab.
         auto clicks = std::make_shared<int>(0);
         auto click = [window, clicks] {
-            QTreeWidget *tree = window->m_treeTaobao;
+            QTreeWidget *tree = window->categories().tree(Marketplace::Taobao);
             // A category not clicked nor searched before, so that the click opens a new tab.
             const int index = tree->topLevelItemCount() - 1 - (*clicks)++;
             if (index < 1 || *clicks > kClickCategories) {
@@ -234,16 +237,17 @@ int main(int argc, char **argv)
             QTreeWidgetItem *item = tree->topLevelItem(index);
             tree->scrollToItem(item);
             const QRect r = tree->visualItemRect(item);
-            const int before = window->m_tabBrowser->count();
+            const int before = window->listingTabs().count();
             const qint64 start = probe::monotonicNs();
             QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 40, r.center().y()));
-            CExplorer *b = window->CurrentExplorer();
-            if (window->m_tabBrowser->count() != before + 1 || !b) {
+            ListingTab *opened = window->listingTabs().current();
+            CExplorer *b = opened ? opened->view() : nullptr;
+            if (window->listingTabs().count() != before + 1 || !b) {
                 say("error the click opened no tab");
                 QCoreApplication::exit(2);
                 return;
             }
-            say("click_url " + b->url.toUtf8());
+            say("click_url " + opened->address().toUtf8());
             onListingTitle(b, window, [start] {
                 say("click_ms " + QByteArray::number((probe::monotonicNs() - start) / 1e6, 'f', 1));
             });
@@ -254,8 +258,9 @@ int main(int argc, char **argv)
         // once it is back, and visited again once it has been discarded again.
         auto returns = [window, lives] {
             auto order = std::make_shared<QList<CExplorer *>>();
-            for (int i = 1; i < window->m_tabBrowser->count() && order->size() < kReturnTabs; ++i)
-                if (CExplorer *b = window->m_tabBrowser->explorerAt(i); lives->stateOf(b) == TabPageState::Discarded)
+            ListingTabs &tabs = window->listingTabs();
+            for (int i = 1; i < tabs.count() && order->size() < kReturnTabs; ++i)
+                if (CExplorer *b = tabs.tabAt(i)->view(); lives->stateOf(b) == TabPageState::Discarded)
                     order->append(b);
             const int firstRound = int(order->size());
             // The second round: the tabs of the first that are discarded again by then.
@@ -290,16 +295,17 @@ int main(int argc, char **argv)
                     watch->stop();
                     watch->deleteLater();
                     say("return_ms " + QByteArray::number((probe::monotonicNs() - start) / 1e6, 'f', 1) + " scroll "
-                        + QByteArray::number(kept.y()));
+                        + QByteArray::number(kept.y()) + " url " + b->page()->url().toString(QUrl::FullyEncoded).toUtf8());
                     // The user reads on, further down, then turns to the next tab.
                     b->page()->runJavaScript(QStringLiteral("window.scrollTo(0, %1)").arg(400 + 10 * n),
                                              QWebEngineScript::ApplicationWorld);
                     QTimer::singleShot(300, window, [step, n] { (*step)(n + 1); });
                 });
                 watch->start();
-                for (int i = 0; i < window->m_tabBrowser->count(); ++i)
-                    if (window->m_tabBrowser->explorerAt(i) == b)
-                        window->SelectBrowserTab(i);
+                ListingTabs &all = window->listingTabs();
+                for (int i = 0; i < all.count(); ++i)
+                    if (all.tabAt(i)->view() == b)
+                        all.SelectBrowserTab(i);
             };
             (*step)(0);
         };

@@ -45,13 +45,6 @@ QWebEnginePage::LifecycleState toEngine(TabPageState s)
 constexpr int kTrimDelayMs = 1000;
 } // namespace
 
-TabLifecycle *TabLifecycle::of(QObject *window)
-{
-    if (auto *existing = window->findChild<TabLifecycle *>(QString(), Qt::FindDirectChildrenOnly))
-        return existing;
-    return new TabLifecycle(window);
-}
-
 TabLifecycle::TabLifecycle(QObject *parent)
     : QObject(parent)
 {
@@ -208,7 +201,7 @@ void TabLifecycle::apply(CExplorer *tab, TabPageState state)
     // The engine keeps a page on screen active; it would refuse with a warning.
     if (state != TabPageState::Active && page->isVisible())
         return;
-    qCDebug(lcBrowser) << "tab in slot" << tab->slot << "page" << int(now) << "->" << int(state);
+    qCDebug(lcBrowser) << "page of" << tab->objectName() << int(now) << "->" << int(state);
     page->setLifecycleState(toEngine(state));
     if (state == TabPageState::Discarded)
         m_trim.start();

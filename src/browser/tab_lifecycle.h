@@ -23,8 +23,7 @@ class TabLifecycle : public QObject
 {
     Q_OBJECT
 public:
-    // The one of a window, made on first use.
-    static TabLifecycle *of(QObject *window);
+    explicit TabLifecycle(QObject *parent = nullptr);
 
     void setPolicy(const TabLifePolicy &policy);
     const TabLifePolicy &policy() const { return m_policy; }
@@ -62,7 +61,6 @@ private:
         TabPageState last = TabPageState::Active;
     };
 
-    explicit TabLifecycle(QObject *parent);
     Entry &track(CExplorer *tab);
     void askReview();
     void review();
