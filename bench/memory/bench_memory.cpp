@@ -12,7 +12,8 @@
 //
 //   bench_memory [--tabs=1,20,50,99] [--configs=program,window:none,window:--process-per-site,...]
 //
-// A config is "program" (the program's own engine switches), "program-gl" (the same, drawing with
+// A config is "program" (the program's own engine switches), "program-frozen" (the same with no
+// hidden tab discarded, as the program was before it discarded any), "program-gl" (the same, drawing with
 // the engine's GL instead of the program's software drawing), "window:<switches>" (the program
 // with these switches; "none" for the engine's defaults), "bare:<switches>" or "chromium".
 #include "probe_common.h"
@@ -233,7 +234,7 @@ int main(int argc, char **argv)
         tabCounts << t.toInt();
     const QByteArray programFlags = BrowserEngineFlags().join(' ');
     QList<QByteArray> configs = probe::option(args, "configs",
-                                              "program,program-gl,window:none,window:--process-per-site,"
+                                              "program,program-frozen,program-gl,window:none,window:--process-per-site,"
                                               "window:--renderer-process-limit=4,bare:none,bare:--process-per-site,"
                                               "chromium")
                                     .split(',');
@@ -269,6 +270,11 @@ int main(int argc, char **argv)
                 f = runChromium(primary, tabs,
                                 program != all.end() && program->second.count(tabs) ? program->second[tabs] : Figure{});
                 name = "Chromium headless, fresh profile";
+            } else if (config == "program-frozen") {
+                // Hidden tabs frozen, none discarded: the program as it was before the discarding.
+                f = runProbe(QStringLiteral(QUELVAR_WINDOW_PROBE), hosts + QStringList{QStringLiteral("--keep-recent=99")},
+                             tabs, server, false);
+                name = "quelvar, hidden tabs only frozen";
             } else if (config == "program" || config == "program-gl") {
                 const bool gl = config == "program-gl";
                 f = runProbe(QStringLiteral(QUELVAR_WINDOW_PROBE),
@@ -326,8 +332,13 @@ int main(int argc, char **argv)
     for (const auto &[config, byTabs] : all)
         for (const auto &[tabs, f] : byTabs)
             if (f.failure.isEmpty())
+            {
                 std::printf("= memory %s %d %.0f %.0f %.0f %.0f\n", config.constData(), tabs, f.pssMb, f.ownMb,
                             f.burstMs, f.clickMs);
+                if (f.returns > 0)
+                    std::printf("= return %s %d %.0f %.0f %d\n", config.constData(), tabs, f.returnMs,
+                                f.returnScrolledMs, f.fetchedAgain);
+            }
     std::printf("(own: every physical page resident in the tree, counted once: the tree alone on the machine;\n"
                 " others: processes outside the tree mapping the same engine library, which share its PSS;\n"
                 " frz/disc: tabs frozen and discarded when measured; return: median time from the tab change to\n"
