@@ -51,6 +51,8 @@ struct Figure
     // Listing pages the vendor server served during the run, and what opened them.
     int vendorPages = 0;
     int fetchedAgain = 0;
+    // The window thread's longest gap while the hidden pages were frozen, discarded and trimmed.
+    double settleGapMs = -1;
     int frozen = -1;
     int discarded = -1;
     QString failure;
@@ -98,6 +100,8 @@ Figure runProbe(const QString &program, QStringList args, int tabs, const Bundle
         return f;
     }
     f.burstMs = burst.toDouble();
+    if (const QByteArrayList gap = p.valuesOf("settle_gap_ms"); !gap.isEmpty())
+        f.settleGapMs = gap.last().toDouble();
     if (const QByteArrayList lives = p.valuesOf("lives"); !lives.isEmpty()) {
         f.frozen = lives.last().split(' ').value(0).toInt();
         f.discarded = lives.last().split(' ').value(1).toInt();
@@ -258,8 +262,8 @@ int main(int argc, char **argv)
 
     std::map<QByteArray, std::map<int, Figure>> all;
     std::printf("Memory: PSS of the browser and all its engine processes, every tab showing its listing\n");
-    std::printf("%-52s %5s %9s %9s %6s %13s %10s %7s %9s %12s %9s\n", "what", "tabs", "PSS (MB)", "own (MB)", "procs",
-                "all tabs (ms)", "click (ms)", "others", "frz/disc", "return (ms)", "fetched");
+    std::printf("%-52s %5s %9s %9s %6s %13s %10s %7s %9s %12s %9s %8s\n", "what", "tabs", "PSS (MB)", "own (MB)", "procs",
+                "all tabs (ms)", "click (ms)", "others", "frz/disc", "return (ms)", "fetched", "gap (ms)");
     std::fflush(stdout);
     for (int tabs : tabCounts) {
         for (const QByteArray &config : configs) {
@@ -296,7 +300,7 @@ int main(int argc, char **argv)
             if (!f.failure.isEmpty())
                 std::printf("%-52s %5d failed: %s\n", name.constData(), tabs, qPrintable(f.failure));
             else
-                std::printf("%-52s %5d %9.0f %9.0f %6d %13.0f %10.0f %7d %9s %12s %9s\n", name.constData(), tabs, f.pssMb,
+                std::printf("%-52s %5d %9.0f %9.0f %6d %13.0f %10.0f %7d %9s %12s %9s %8s\n", name.constData(), tabs, f.pssMb,
                             f.ownMb, f.processes, f.burstMs, f.clickMs, f.others,
                             f.frozen < 0 ? "" : qPrintable(QStringLiteral("%1/%2").arg(f.frozen).arg(f.discarded)),
                             f.returns == 0 ? ""
@@ -306,7 +310,8 @@ int main(int argc, char **argv)
                                                             .arg(f.returns)),
                             config.startsWith("program")
                                 ? qPrintable(QStringLiteral("%1 (+%2)").arg(f.vendorPages).arg(f.fetchedAgain))
-                                : "");
+                                : "",
+                            f.settleGapMs < 0 ? "" : qPrintable(QString::number(f.settleGapMs, 'f', 1)));
             std::fflush(stdout);
         }
     }
@@ -344,7 +349,8 @@ int main(int argc, char **argv)
                 " frz/disc: tabs frozen and discarded when measured; return: median time from the tab change to\n"
                 " the listing shown again at its scroll position, all returns / those to scrolled tabs (count);\n"
                 " fetched: listing pages the vendor server served in the run, every tab, click and return,\n"
-                " (+N) of them served again without a return to their tab)\n");
+                " (+N) of them served again without a return to their tab;\n"
+                " gap: the window thread's longest event-loop gap while the hidden pages went to their state)\n");
     curl_global_cleanup();
     return 0;
 }

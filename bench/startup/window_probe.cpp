@@ -21,6 +21,7 @@
 #include "net/worker_hub.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
 #include <QQuickWindow>
@@ -129,14 +130,28 @@ int main(int argc, char **argv)
         }
         // Ready once every page is in its planned state and the engine has had time to settle.
         auto settle = [window, lives] {
+            // The window thread's longest gap while the hidden pages are frozen and discarded.
+            auto *beat = new QTimer(window);
+            auto *gaps = new QElapsedTimer;
+            auto longest = std::make_shared<qint64>(0);
+            beat->setInterval(1);
+            QObject::connect(beat, &QTimer::timeout, window, [gaps, longest] {
+                *longest = std::max(*longest, gaps->nsecsElapsed());
+                gaps->restart();
+            });
+            gaps->start();
+            beat->start();
             auto *poll = new QTimer(window);
             poll->setInterval(50);
-            QObject::connect(poll, &QTimer::timeout, window, [poll, window, lives] {
+            QObject::connect(poll, &QTimer::timeout, window, [poll, window, lives, beat, gaps, longest] {
                 if (!lives->settled())
                     return;
                 poll->stop();
                 poll->deleteLater();
-                QTimer::singleShot(1500, window, [window, lives] {
+                QTimer::singleShot(1500, window, [window, lives, beat, gaps, longest] {
+                    beat->stop();
+                    delete gaps;
+                    say("settle_gap_ms " + QByteArray::number(*longest / 1e6, 'f', 1));
                     int frozen = 0, discarded = 0;
                     for (int i = 0; i < window->listingTabs().count(); ++i) {
                         CExplorer *b = window->listingTabs().tabAt(i)->view();

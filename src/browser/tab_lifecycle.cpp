@@ -5,6 +5,7 @@
 #include "browser/browser_log.h"
 #include "browser/explorer.h"
 
+#include <QThreadPool>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 
@@ -56,11 +57,14 @@ TabLifecycle::TabLifecycle(QObject *parent)
     connect(&m_trim, &QTimer::timeout, this, [] {
 #ifdef __GLIBC__
         // The allocator keeps what a discarded page freed for the process's own later use, in
-        // pieces among the pages still held; most of it goes back to the system only so.
-        QElapsedTimer t;
-        t.start();
-        malloc_trim(0);
-        qCDebug(lcBrowser) << "freed memory handed back in" << t.nsecsElapsed() / 1000 << "us";
+        // pieces among the pages still held; most of it goes back to the system only so. It walks
+        // every arena (tens of milliseconds with many tabs): not on the window thread.
+        QThreadPool::globalInstance()->start([] {
+            QElapsedTimer t;
+            t.start();
+            malloc_trim(0);
+            qCDebug(lcBrowser) << "freed memory handed back in" << t.nsecsElapsed() / 1000 << "us";
+        });
 #endif
     });
 }
@@ -179,14 +183,26 @@ void TabLifecycle::review()
     const qint64 now = m_clock.elapsed();
     const TabLifePlan plan = PlanTabLives(facts, now, m_policy);
     bool busy = false;
+    bool discarded = false, moreToDiscard = false;
     for (size_t i = 0; i < tabs.size(); ++i) {
-        apply(tabs[i], plan.states[i]);
         busy = busy || facts[i].busy;
+        // Discarding makes the engine's new empty page on this thread, a few milliseconds each:
+        // one per turn of the event loop, so that many tabs due at once never hold the window.
+        if (plan.states[i] == TabPageState::Discarded && facts[i].state != TabPageState::Discarded) {
+            if (discarded) {
+                moreToDiscard = true;
+                continue;
+            }
+            discarded = true;
+        }
+        apply(tabs[i], plan.states[i]);
     }
     if (plan.nextReviewMs)
         m_due.start(int(std::max<qint64>(0, *plan.nextReviewMs - now)));
     else
         m_due.stop();
+    if (moreToDiscard)
+        askReview();
     m_settled = !plan.nextReviewMs && !busy && !m_reviewAsked;
 
     Q_EMIT reviewed();
