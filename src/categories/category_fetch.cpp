@@ -4,6 +4,7 @@
 
 #include "app/fetch_requests.h"
 #include "net/http_get.h"
+#include "net/transfer_limits.h"
 #include "net/server_settings.h"
 #include "net/worker_hub.h"
 
@@ -24,7 +25,7 @@ void CategoryFetchThread(std::unique_ptr<CategoryRequest> request, const ServerS
     handOver->window = request->notifyWindow;
     auto buffer = std::make_unique<QByteArray>();
     // The server is read now: a server switch during the request does not change this one.
-    if (HttpGet(settings.serverHost(), request->path, *buffer) == 1) {
+    if (HttpGet(settings.serverHost(), request->path, *buffer, kCategoryAnswerLimit) == 1) {
         handOver->request = std::move(request);
         handOver->buffer = std::move(buffer);
     }

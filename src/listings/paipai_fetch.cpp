@@ -5,6 +5,7 @@
 #include "app/fetch_requests.h"
 #include "listings/result_page.h"
 #include "net/http_get.h"
+#include "net/transfer_limits.h"
 #include "net/server_settings.h"
 #include "net/worker_hub.h"
 
@@ -23,7 +24,7 @@ void PaipaiFetchThread(std::unique_ptr<PaipaiRequest> request, const ServerSetti
 {
     QByteArray buffer;
     // A failed fetch leaves the buffer empty, which reads as an answer without results.
-    HttpGet(settings.paipaiSearchHost, request->query ? *request->query : QString(), buffer);
+    HttpGet(settings.paipaiSearchHost, request->query ? *request->query : QString(), buffer, kPaipaiAnswerLimit);
     request->query.reset();
     const qsizetype end = buffer.indexOf('\0');
     auto handOver = std::make_shared<PaipaiHandOver>();

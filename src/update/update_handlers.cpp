@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: Quelvar
 #include "app/qvr_dlg.h"
+#include "browser/system_browser.h"
+#include "build_settings.h"
 #include "net/server_settings.h"
 #include "net/worker_hub.h"
 #include "update/update_download.h"
@@ -16,8 +18,15 @@ constexpr std::chrono::milliseconds kCleanupDelay{5000};
 void CQVRDlg::OnBnClickedUpdate()
 {
     // The button stays enabled; a press while a download runs would write into the same T.
-    if (m_updateRunning)
+    switch (DecideUpdatePress(SelfUpdateBuild(), m_updateRunning)) {
+    case UpdatePress::Ignore:
         return;
+    case UpdatePress::OpenVendorSite:
+        OpenInSystemBrowser(QStringLiteral(QUELVAR_VENDOR_SITE_URL));
+        return;
+    case UpdatePress::Download:
+        break;
+    }
     m_updateRunning = true;
     QPointer<CQVRDlg> window(this);
     WorkerHub *hub = &m_hub;
@@ -53,6 +62,8 @@ void CQVRDlg::OnBnClickedUpdate()
 
 void CQVRDlg::StartStartupCleanup()
 {
+    if (!SelfUpdateBuild())
+        return; // nothing beside a packaged program is ours to remove
     WorkerHub *hub = &m_hub;
     const QString program = RunningProgramPath();
     hub->start([hub, program] {

@@ -4,6 +4,7 @@
 
 #include "net/http_get.h"
 #include "net/server_settings.h"
+#include "net/transfer_limits.h"
 
 QString VersionAnswerText(const QByteArray &body)
 {
@@ -30,9 +31,9 @@ VersionStatus RunVersionCheck(ServerSettings &settings)
 {
     QByteArray buffer;
     const QString path = QString::fromUtf16(ServerSettings::versionPath);
-    if (HttpGet(settings.serverHost(), path, buffer) != 1) {
+    if (HttpGet(settings.serverHost(), path, buffer, kVersionAnswerLimit) != 1) {
         settings.switchToBackup();
-        HttpGet(settings.serverHost(), path, buffer); // a failure leaves the buffer empty
+        HttpGet(settings.serverHost(), path, buffer, kVersionAnswerLimit); // a failure leaves the buffer empty
     }
     return DecideVersionStatus(VersionAnswerText(buffer));
 }

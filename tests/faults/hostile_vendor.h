@@ -33,7 +33,7 @@ inline QString failureTitle() { return zh(u"数据读取失败，请重试"); }
 inline QString notFoundText() { return zh(u"抱歉，未找到您要搜索的商品。"); }
 
 // The kinds of request the window makes; each has its own scripted answer.
-enum class Kind { Version, TaobaoCategories, PaipaiCategories, PaipaiSearch, Listing, Other };
+enum class Kind { Version, TaobaoCategories, PaipaiCategories, PaipaiSearch, Listing, UpdateFile, UpdateSignature, Other };
 
 inline Kind kindOf(const QByteArray &target)
 {
@@ -47,6 +47,10 @@ inline Kind kindOf(const QByteArray &target)
         return Kind::PaipaiSearch;
     if (target.startsWith("/taobao/tbk_items.php"))
         return Kind::Listing;
+    if (target == "/taobao/qvr.exe")
+        return Kind::UpdateFile;
+    if (target == "/taobao/qvr.exe.sig")
+        return Kind::UpdateSignature;
     return Kind::Other;
 }
 
@@ -152,6 +156,8 @@ public:
         case Kind::Listing:
             r.body = "<html><head><title>1/40</title></head><body>listing</body></html>";
             break;
+        case Kind::UpdateFile:
+        case Kind::UpdateSignature:
         case Kind::Other:
             r.status = 404;
             r.body = "<html><head><title>404</title></head></html>";
@@ -204,7 +210,12 @@ inline void resetPeakResident()
 struct Window
 {
     explicit Window(HostileVendor &vendor)
-        : settings(vendor.host(), vendor.host(), vendor.host())
+        : Window(vendor.host(), vendor)
+    {
+    }
+    // The primary server apart; the vendor is the fallback and the Paipai endpoint.
+    Window(const QString &primaryHost, HostileVendor &vendor)
+        : settings(primaryHost, vendor.host(), vendor.host())
         , dlg(std::make_unique<CQVRDlg>(settings, hub))
     {
         const QString none = QStringLiteral("127.0.0.1:1");
