@@ -11,11 +11,10 @@
 
 // "qvrver=<version>" in UTF-16: a few dozen bytes.
 inline constexpr qsizetype kVersionAnswerLimit = 64 * 1024;
-// The children of one category: the largest level of the real catalogue has a few hundred
-// entries of about 200 bytes; 16 MB holds some 80,000, and a tree of that many is already
-// more than anyone scrolls through.
+// The children of one category, about 200 bytes an entry: 16 MB holds some 80,000 of them
+// under one parent, far more than a tree can usefully show.
 inline constexpr qsizetype kCategoryAnswerLimit = 16 * 1024 * 1024;
-// One Paipai result page: 39 records of at most a few KB each, under 200 KB in all.
+// One Paipai result page: the 39 records the request asks for, a few KB each at most.
 inline constexpr qsizetype kPaipaiAnswerLimit = 32 * 1024 * 1024;
 // The program file, written to disk and never held in memory: the built program is about
 // 15 MB with its debug information; 256 MB is room for any build of it, and bounds the disk

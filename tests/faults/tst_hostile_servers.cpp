@@ -197,6 +197,7 @@ void TestHostileServers::categoryAnswers()
 
     HostileVendor vendor;
     vendor.script(Kind::TaobaoCategories, answer(body, mode, inPieces, "text/xml"));
+    const bool large = body.size() >= 1024 * 1024; // its memory is logged
     body = QByteArray(); // the script holds the bytes now
     const int liveBefore = CategoryItem::liveCount();
     resetPeakResident();
@@ -218,6 +219,8 @@ void TestHostileServers::categoryAnswers()
             QVERIFY2(ticker.ticksDuring >= 10, qPrintable(QString::number(ticker.ticksDuring)));
             qInfo("%s: %d ticks during the transfer, longest gap %lld ms, resident %lld MB before, peak %lld MB",
                   QTest::currentDataTag(), ticker.ticksDuring, ticker.longestGapMs, residentBefore, peakResidentMb());
+        } else if (large) {
+            qInfo("%s: resident %lld MB before, peak %lld MB", QTest::currentDataTag(), residentBefore, peakResidentMb());
         }
         // The window still works: the timer goes on, and a category click opens its listing.
         const int ticks = ticker.ticks;
@@ -285,6 +288,7 @@ void TestHostileServers::paipaiAnswers()
 
     HostileVendor vendor;
     vendor.script(Kind::PaipaiSearch, answer(body, mode, inPieces, "text/xml; charset=GBK"));
+    const bool large = body.size() >= 1024 * 1024; // its memory is logged
     body = QByteArray();
     resetPeakResident();
     const qint64 residentBefore = residentNowMb();
@@ -316,6 +320,8 @@ void TestHostileServers::paipaiAnswers()
         QVERIFY2(ticker.ticksDuring >= 10, qPrintable(QString::number(ticker.ticksDuring)));
         qInfo("%s: %d ticks during the transfer, longest gap %lld ms, resident %lld MB before, peak %lld MB",
               QTest::currentDataTag(), ticker.ticksDuring, ticker.longestGapMs, residentBefore, peakResidentMb());
+    } else if (large) {
+        qInfo("%s: resident %lld MB before, peak %lld MB", QTest::currentDataTag(), residentBefore, peakResidentMb());
     }
     QCOMPARE(vendor.count(Kind::PaipaiSearch), 1);
 }

@@ -9,6 +9,7 @@
 // The low-speed limit is scaled down in time for this process (100 bytes/s over 2 s instead of
 // 1 byte/s over 30 s), so that each stall ends in seconds through the program's own code.
 #include "browser/web_tab_ctrl.h"
+#include "fifo_release.h"
 #include "hostile_vendor.h"
 #include "net/transfer_limits.h"
 #include "update/update_download.h"
@@ -16,15 +17,14 @@
 #include "window_test_main.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 using namespace faulttest;
 using Mode = LoopbackServer::Response::Mode;
@@ -144,10 +144,16 @@ void TestHostileUpdateHost::versionCheckFallsBack()
     primary.script(Kind::Version, hostile(how, body));
     HostileVendor backup;
     backup.script(Kind::Version, versionAnswer("1.0.3"));
+    resetPeakResident();
+    const qint64 residentBefore = residentNowMb();
+    QElapsedTimer clock;
+    clock.start();
     Window w(primary.host(), backup);
     // The start-up goes on: the first tab, the update offered as the backup says, the
     // categories from the backup, which every later request goes to.
     QVERIFY(w.started());
+    qInfo("%s: started after %lld ms, resident %lld MB before, peak %lld MB", QTest::currentDataTag(), clock.elapsed(),
+          residentBefore, peakResidentMb());
     QCOMPARE(versionLabel(w), newerVersionText());
     QVERIFY(updateButton(w)->isVisible());
     QCOMPARE(w.settings.serverHost(), backup.host());
@@ -220,13 +226,6 @@ void TestHostileUpdateHost::fifoTempDatNeverHoldsTheClose()
     QVERIFY(folder.dir.isValid());
     const QByteArray fifo = QFile::encodeName(folder.temp);
     QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
-    // Should a worker wait in opening the FIFO for writing, a reader lets it go on, so that
-    // the failure shows as a failed check and not as a test that never ends.
-    const auto release = qScopeGuard([&] {
-        struct stat st{};
-        if (::lstat(fifo.constData(), &st) == 0 && S_ISFIFO(st.st_mode))
-            ::close(::open(fifo.constData(), O_RDONLY | O_NONBLOCK));
-    });
     HostileVendor vendor;
     vendor.script(Kind::Version, versionAnswer("1.0.3"));
     LoopbackServer::Response file;
@@ -235,6 +234,9 @@ void TestHostileUpdateHost::fifoTempDatNeverHoldsTheClose()
     vendor.script(Kind::UpdateFile, file);
     SetRunningProgramPath(folder.program);
     auto w = std::make_unique<Window>(vendor);
+    // Should the worker wait in opening the FIFO, it is let go on before the window closes, so
+    // that the failure shows as a failed check and not as a close that never ends.
+    const auto release = qScopeGuard([&] { ReleaseFifoWriter(folder.temp); });
     QVERIFY(w->started());
     QTRY_VERIFY_WITH_TIMEOUT(updateButton(*w)->isVisible(), 20000);
     QTest::mouseClick(updateButton(*w), Qt::LeftButton);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: Quelvar
+#include "fifo_release.h"
 #include "loopback_server.h"
 #include "update/update_download.h"
 #include "update/update_signing.h"
@@ -21,9 +22,7 @@
 #include <optional>
 #include <thread>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 using Mode = LoopbackServer::Response::Mode;
 Q_DECLARE_METATYPE(LoopbackServer::Response::Mode)
@@ -587,9 +586,8 @@ void TestUpdateDownload::hostileTempName()
     std::atomic<int> got{99};
     std::thread worker([&] { got = UpdateDownloadThread(dir.program(), srv.url(), m_vendor.publicKey, hooks); });
     const auto join = qScopeGuard([&] {
-        // A worker blocked in opening the FIFO for writing goes on once a reader opens it.
-        if (got.load() == 99 && temp == u"fifo")
-            ::close(::open(QFile::encodeName(dir.temp()).constData(), O_RDONLY | O_NONBLOCK));
+        if (got.load() == 99)
+            ReleaseFifoWriter(dir.temp());
         worker.join();
     });
     QTRY_VERIFY_WITH_TIMEOUT(got.load() != 99, 20000);
