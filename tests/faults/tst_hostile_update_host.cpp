@@ -104,6 +104,7 @@ class TestHostileUpdateHost : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
+    void init();
     void cleanup();
     void versionCheckFallsBack_data();
     void versionCheckFallsBack();
@@ -115,6 +116,12 @@ private Q_SLOTS:
 void TestHostileUpdateHost::initTestCase()
 {
     SetLowSpeedLimitForTests({100, 2});
+}
+
+void TestHostileUpdateHost::init()
+{
+    if (!SelfUpdateBuild() && qstrcmp(QTest::currentTestFunction(), "versionCheckFallsBack") != 0)
+        QSKIP("built with QUELVAR_SELF_UPDATE=OFF: 更新程序 downloads nothing");
 }
 
 void TestHostileUpdateHost::cleanup()
