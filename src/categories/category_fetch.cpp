@@ -4,8 +4,8 @@
 
 #include "app/fetch_requests.h"
 #include "net/http_get.h"
-#include "net/transfer_limits.h"
 #include "net/server_settings.h"
+#include "net/transfer_limits.h"
 #include "net/worker_hub.h"
 
 namespace {

@@ -11,9 +11,9 @@
 // What every GET of ours sets on a libcurl handle: plain HTTP GET of url, the program's name as
 // agent and no added header (libcurl's own Accept is removed through headers), no redirect,
 // the connect time-out, the low-speed limit, the abort check of the calling thread's transfers,
-// and the refusal of an answer that announces more than maxBytes. An answer without a length,
-// or one that sends more than it announced, is for the write callback to stop: see
-// BodyOverLimit. headers and agent must outlive the transfer.
+// and the refusal of an answer that announces more than maxBytes. An answer without a length
+// is for the write callback to stop: see BodyOverLimit. headers and agent must outlive the
+// transfer.
 void SetRequestOptions(CURL *curl, const QByteArray &url, const QByteArray &agent, curl_slist *headers,
                        long connectTimeoutMs, qint64 maxBytes);
 

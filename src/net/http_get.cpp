@@ -30,8 +30,8 @@ size_t appendBody(char *data, size_t size, size_t count, void *userdata)
 {
     auto *sink = static_cast<Sink *>(userdata);
     const size_t n = size * count;
-    // The announced length was checked before the body; this catches the answer without one,
-    // and the one that sends more than it announced. Returning short fails the transfer.
+    // The announced length was checked before the body; this catches the answer without one.
+    // Returning short fails the transfer.
     if (BodyOverLimit(sink->buffer->size(), n, sink->maxBytes))
         return 0;
     if (!sink->reserved) {
