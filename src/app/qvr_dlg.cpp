@@ -3,6 +3,7 @@
 #include "app/qvr_dlg.h"
 
 #include "app/control_catalog.h"
+#include "app/drop_down_combo.h"
 #include "app/label_link.h"
 #include "app/multi_line_button.h"
 #include "app/pictures.h"
@@ -94,8 +95,7 @@ void CQVRDlg::createControls()
             break;
         case ControlKind::Combo:
         case ControlKind::ComboEx: {
-            auto *c = new QComboBox(this);
-            c->setEditable(entry.flags & DropDownEdit);
+            auto *c = new DropDownCombo(entry.flags & DropDownEdit, this);
             if (entry.kind == ControlKind::ComboEx)
                 c->setIconSize(QSize(88, 16));
             if (entry.id == 1008)
@@ -174,7 +174,7 @@ bool CQVRDlg::OnInitDialog()
     for (int id : {1021, 1022}) {
         auto *combo = control<QComboBox>(id);
         for (int i = 0; i < 20; ++i)
-            combo->addItem(i < m_imgCredit.size() ? QIcon(m_imgCredit[i]) : QIcon(), QString());
+            combo->addItem(i < m_imgCredit.size() ? m_imgCredit[i] : QIcon(), QString());
     }
     control<QComboBox>(1021)->setCurrentIndex(0);
     control<QComboBox>(1022)->setCurrentIndex(19);
@@ -200,12 +200,8 @@ void CQVRDlg::bindHandlers()
     connect(control<QPushButton>(1009), &QPushButton::clicked, this, &CQVRDlg::OnBnClickedNextPage);
     connect(control<QPushButton>(1010), &QPushButton::clicked, this, &CQVRDlg::OnBnClickedLastPage);
     connect(m_comboPage, &QComboBox::activated, this, &CQVRDlg::OnCbnSelchangePageCombo);
-    connect(m_tabMarket, &QTabBar::tabBarClicked, this, [this](int index) {
-        if (index >= 0 && index != m_tabMarket->currentIndex()) {
-            m_tabMarket->setCurrentIndex(index);
-            OnTcnSelchangeMarketTab();
-        }
-    });
+    // Every change of the current marketplace, by click, key or wheel, runs the switch.
+    connect(m_tabMarket, &QTabBar::currentChanged, this, &CQVRDlg::OnTcnSelchangeMarketTab);
     connect(control<QPushButton>(1038), &QPushButton::clicked, this, &CQVRDlg::OnBnClickedUpdate);
     connect(m_tabBrowser, &CWebTabCtrl::selChange, this, &CQVRDlg::OnTcnSelchangeBrowserTab);
     connect(m_tabBrowser, &CWebTabCtrl::selChanging, this, &CQVRDlg::OnTcnSelchangingBrowserTab);

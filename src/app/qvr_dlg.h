@@ -183,9 +183,9 @@ public:
     CLabelLink *m_linkVendor = nullptr;
     QComboBox *m_comboPage = nullptr;
     QComboBox *m_comboCreditFrom = nullptr;
-    QList<QPixmap> m_imgCredit;
-    QList<QPixmap> m_imgTree;
-    QList<QPixmap> m_imgTabs;
+    QList<QIcon> m_imgCredit;
+    QList<QIcon> m_imgTree;
+    QList<QIcon> m_imgTabs;
     CWebTabCtrl *m_tabBrowser = nullptr;
     QTabBar *m_tabMarket = nullptr;
     std::array<CExplorer *, kBrowserSlots> m_browsers{};

@@ -42,7 +42,7 @@ CWebTabCtrl::CWebTabCtrl(QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void CWebTabCtrl::setTabImages(const QList<QPixmap> &images)
+void CWebTabCtrl::setTabImages(const QList<QIcon> &images)
 {
     m_images = images;
     update();
@@ -154,7 +154,7 @@ void CWebTabCtrl::DrawTabIcon(QPainter &painter, int index)
     const int pic = tabPicture(index);
     if (pic < 0 || pic >= m_images.size())
         return;
-    const QPixmap &picture = m_images[pic];
+    const QPixmap picture = m_images[pic].pixmap(QSize(16, 16), painter.device()->devicePixelRatioF());
     const int h = qRound(picture.height() / picture.devicePixelRatio());
     painter.drawPixmap(PicturePosition(itemRect(index), index == currentIndex(), h), picture);
 }

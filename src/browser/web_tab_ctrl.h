@@ -6,7 +6,7 @@
 
 #include <QFont>
 #include <QList>
-#include <QPixmap>
+#include <QIcon>
 #include <QTabBar>
 
 class CExplorer;
@@ -21,8 +21,9 @@ class CWebTabCtrl : public QTabBar
 public:
     explicit CWebTabCtrl(QWidget *parent = nullptr);
 
-    void setTabImages(const QList<QPixmap> &images);
-    const QList<QPixmap> &tabImages() const { return m_images; }
+    // The tab pictures, 16 x 16; each may come in several resolutions, drawn at the screen's.
+    void setTabImages(const QList<QIcon> &images);
+    const QList<QIcon> &tabImages() const { return m_images; }
 
     CExplorer *explorerAt(int index) const;
 
@@ -61,6 +62,6 @@ private:
     void DrawTabText(QPainter &painter, int index);
     void DrawTabIcon(QPainter &painter, int index);
 
-    QList<QPixmap> m_images;
+    QList<QIcon> m_images;
     QList<int> m_pictures;
 };

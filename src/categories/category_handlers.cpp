@@ -169,11 +169,14 @@ void CQVRDlg::ShowMarketplace()
 
 void CQVRDlg::ShowListingOrigin(CMyTreeCtrl *tree, QTreeWidgetItem *treeItem)
 {
-    // setCurrentIndex sends no click of the marketplace tabs, so OnTcnSelchangeMarketTab stays out.
-    if (tree == m_treeTaobao)
-        m_tabMarket->setCurrentIndex(0);
-    else if (tree == m_treePaipai)
-        m_tabMarket->setCurrentIndex(1);
+    // The tab changes without a notification, so OnTcnSelchangeMarketTab stays out.
+    {
+        const QSignalBlocker quiet(m_tabMarket);
+        if (tree == m_treeTaobao)
+            m_tabMarket->setCurrentIndex(0);
+        else if (tree == m_treePaipai)
+            m_tabMarket->setCurrentIndex(1);
+    }
     ShowMarketplace();
     if (tree && treeItem && treeItem->treeWidget() == tree)
         tree->setCurrentItem(treeItem);

@@ -10,6 +10,7 @@
 #include "net/server_settings.h"
 #include "net/worker_hub.h"
 #include "skin/skin.h"
+#include "unknown_server_window.h"
 #include "window_test_main.h"
 
 #include <QApplication>
@@ -25,40 +26,7 @@
 
 namespace {
 
-// The main window against a vendor server that knows nothing: the version check fails at once
-// and the start-up runs on as it does for any answer.
-struct Window
-{
-    Window()
-        : server([](const LoopbackServer::Request &) {
-            LoopbackServer::Response r;
-            r.status = 404;
-            return r;
-        })
-        , settings(server.host(), server.host(), server.host())
-        , dlg(std::make_unique<CQVRDlg>(settings, hub))
-    {
-    }
-    ~Window()
-    {
-        dlg.reset();
-        hub.shutdown();
-    }
-    // Shown, and past the version answer, so that nothing changes under a picture.
-    bool showSettled()
-    {
-        dlg->show();
-        if (!QTest::qWaitForWindowExposed(dlg.get()))
-            return false;
-        const QString checking = QString::fromUtf16(u"正在检查网络,请稍候...");
-        return QTest::qWaitFor([this, &checking] { return dlg->windowTitle() != checking; });
-    }
-
-    LoopbackServer server;
-    ServerSettings settings;
-    WorkerHub hub;
-    std::unique_ptr<CQVRDlg> dlg;
-};
+using Window = UnknownServerWindow;
 
 QImage picture(QWidget *w)
 {

@@ -67,6 +67,32 @@ QPoint labelPoint(QTreeWidget *tree, QTreeWidgetItem *item)
     return QPoint(r.left() + 30, r.center().y());
 }
 
+// The targets of the requests for a Taobao category's children.
+QString childRequests(const char *cid)
+{
+    return QStringLiteral("/taobao/tb_itemcats\\.php\\?parent_cid=%1&timestamp=\\d+").arg(QLatin1String(cid));
+}
+
+// How much of an item's expand button is drawn: the pixels of the cell left of the item that
+// stand out from the row's own background there.
+int buttonInk(CMyTreeCtrl *tree, QTreeWidgetItem *item)
+{
+    const QImage image = tree->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal dpr = image.devicePixelRatio();
+    const QRect r = tree->visualItemRect(item).translated(tree->viewport()->pos());
+    const QRect cell(r.left() - tree->indentation(), r.top(), tree->indentation(), r.height());
+    const QColor back = image.pixelColor(QPointF(QPointF(cell.left() + 1, cell.top() + 1) * dpr).toPoint());
+    int ink = 0;
+    for (int y = int(cell.top() * dpr); y < int((cell.bottom() + 1) * dpr); ++y) {
+        for (int x = int(cell.left() * dpr); x < int((cell.right() + 1) * dpr); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int d = std::abs(c.red() - back.red()) + std::abs(c.green() - back.green()) + std::abs(c.blue() - back.blue());
+            ink += d > 120 ? 1 : 0;
+        }
+    }
+    return ink;
+}
+
 // The main window on a scripted vendor server, with the top-level Taobao categories loaded.
 struct Window
 {
@@ -128,7 +154,8 @@ private Q_SLOTS:
     void childrenPending_data();
     void childrenPending();
     void twoClicksBeforeTheAnswer();
-    void keyboardAndDoubleClickNeverRequest();
+    void doubleClickNeverRequests();
+    void arrowKeysAskAsTheButton();
     void labelClickRequestsNoCategories();
     void labelClickOpensOrBringsBackListing();
     void rightMostListingTab();
@@ -165,7 +192,7 @@ void TestCategoryTree::topLevelAfterVersionAnswer()
     QCOMPARE(node->cid, QStringLiteral("0"));
     QCOMPARE(node->iconIndex, 0);
     QCOMPARE(root->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicatorWhenChildless);
-    QCOMPARE(iconImage(root->icon(0)), w.dlg->m_imgTree[0].toImage().convertToFormat(QImage::Format_ARGB32));
+    QCOMPARE(iconImage(root->icon(0)), w.dlg->m_imgTree[0].pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32));
 
     QTRY_COMPARE(w.dlg->windowTitle(), product());
     QCOMPARE(childTexts(tree, nullptr), (QStringList{QString::fromUtf16(u"所有商品"), QString::fromUtf16(u"女装/女士精品")}));
@@ -244,11 +271,11 @@ void TestCategoryTree::iconsFromTableAndInherited()
         QTreeWidgetItem *item = findItem(tree, QString::fromUtf16(e.name));
         QVERIFY(item);
         QCOMPARE(NodeOf(item)->iconIndex, e.icon);
-        QCOMPARE(iconImage(item->icon(0)), w.dlg->m_imgTree[e.icon].toImage().convertToFormat(QImage::Format_ARGB32));
+        QCOMPARE(iconImage(item->icon(0)), w.dlg->m_imgTree[e.icon].pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32));
     }
     // Pictures of different categories really differ, so the comparisons above mean something.
-    QVERIFY(w.dlg->m_imgTree[52].toImage() != w.dlg->m_imgTree[56].toImage());
-    QVERIFY(w.dlg->m_imgTree[52].toImage() != w.dlg->m_imgTree[0].toImage());
+    QVERIFY(w.dlg->m_imgTree[52].pixmap(16, 16).toImage() != w.dlg->m_imgTree[56].pixmap(16, 16).toImage());
+    QVERIFY(w.dlg->m_imgTree[52].pixmap(16, 16).toImage() != w.dlg->m_imgTree[0].pixmap(16, 16).toImage());
 }
 
 void TestCategoryTree::childrenPending_data()
@@ -326,14 +353,16 @@ void TestCategoryTree::twoClicksBeforeTheAnswer()
     QTRY_COMPARE(w.dlg->windowTitle(), product());
 }
 
-void TestCategoryTree::keyboardAndDoubleClickNeverRequest()
+void TestCategoryTree::doubleClickNeverRequests()
 {
     Window w(standardCatalogue);
     QVERIFY(w.open());
     CMyTreeCtrl *tree = w.dlg->m_treeTaobao;
     QTreeWidgetItem *women = findItem(tree, QString::fromUtf16(u"女装/女士精品"));
-    QTreeWidgetItem *other = findItem(tree, QString::fromUtf16(u"未知类目"));
+    QTreeWidgetItem *men = findItem(tree, QString::fromUtf16(u"男装"));
     w.dlg->setWindowTitle(idle());
+    QVERIFY(buttonInk(tree, women) > 6);
+    QCOMPARE(buttonInk(tree, men), 0);
 
     // A double click on the label opens the item without asking for its children; it is one
     // click, not two.
@@ -345,18 +374,75 @@ void TestCategoryTree::keyboardAndDoubleClickNeverRequest()
     QCOMPARE(clicks, 1);
     QCOMPARE(w.dlg->windowTitle(), idle());
     QCOMPARE(NodeOf(women)->childrenPending, 1);
+    // Its children are still to come, so its button stays, selected or not.
+    QVERIFY(buttonInk(tree, women) > 6);
+    tree->setCurrentItem(men);
+    QVERIFY(buttonInk(tree, women) > 6);
 
-    // The keyboard neither.
+    // The button still asks for them.
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, buttonPoint(tree, women));
+    QCOMPARE(w.dlg->windowTitle(), clickStatus());
+    QTRY_COMPARE(women->childCount(), 2);
+    QVERIFY(women->isExpanded());
+    QCOMPARE(w.server.count(childRequests("16")), 1);
+}
+
+void TestCategoryTree::arrowKeysAskAsTheButton()
+{
+    Window w(standardCatalogue);
+    QVERIFY(w.open());
+    CMyTreeCtrl *tree = w.dlg->m_treeTaobao;
+    QTreeWidgetItem *women = findItem(tree, QString::fromUtf16(u"女装/女士精品"));
+    QTreeWidgetItem *men = findItem(tree, QString::fromUtf16(u"男装"));
     tree->setFocus();
-    tree->setCurrentItem(other);
+    tree->setCurrentItem(women);
+    w.dlg->setWindowTitle(idle());
+
+    // Opening a category whose children are pending asks for them, with the click's status text.
     QTest::keyClick(tree, Qt::Key_Right);
-    QVERIFY(other->isExpanded());
+    QVERIFY(women->isExpanded());
+    QCOMPARE(w.dlg->windowTitle(), clickStatus());
+    QTRY_COMPARE(women->childCount(), 2);
+    QTRY_COMPARE(w.dlg->windowTitle(), product());
+    QCOMPARE(NodeOf(women)->childrenPending, 0);
+    QCOMPARE(w.server.count(childRequests("16")), 1);
+
+    // Closing asks for nothing; opening a loaded category only opens it.
+    w.dlg->setWindowTitle(idle());
     QTest::keyClick(tree, Qt::Key_Left);
+    QVERIFY(!women->isExpanded());
     QTest::keyClick(tree, Qt::Key_Plus);
-    QVERIFY(other->isExpanded());
+    QVERIFY(women->isExpanded());
+    QTest::keyClick(tree, Qt::Key_Minus);
+    QVERIFY(!women->isExpanded());
+    // Up and down move without opening; a category without sub-categories has nothing to open.
+    QTest::keyClick(tree, Qt::Key_Down);
+    QCOMPARE(tree->currentItem(), men);
+    QTest::keyClick(tree, Qt::Key_Right);
+    QVERIFY(!men->isExpanded());
     QCOMPARE(w.dlg->windowTitle(), idle());
-    QCOMPARE(NodeOf(other)->childrenPending, 1);
-    QCOMPARE(w.server.categoryTargets().size(), 1); // the top level only
+    QCOMPARE(w.server.count(childRequests("16")), 1);
+    QCOMPARE(w.server.categoryTargets().size(), 2);
+
+    // The other key that opens, on a category still pending, asks too.
+    QTreeWidgetItem *other = findItem(tree, QString::fromUtf16(u"未知类目"));
+    tree->setCurrentItem(other);
+    QTest::keyClick(tree, Qt::Key_Plus);
+    QCOMPARE(w.dlg->windowTitle(), clickStatus());
+    QTRY_COMPARE(other->childCount(), 1);
+    QCOMPARE(w.server.count(childRequests("777")), 1);
+
+    // The Paipai tree alike, with its own category files.
+    w.clickMarketTab(1);
+    CMyTreeCtrl *paipai = w.dlg->m_treePaipai;
+    QTRY_COMPARE(paipai->topLevelItemCount(), 3);
+    QTreeWidgetItem *paipaiWomen = findItem(paipai, QString::fromUtf16(u"女装"));
+    paipai->setFocus();
+    paipai->setCurrentItem(paipaiWomen);
+    QTest::keyClick(paipai, Qt::Key_Right);
+    QCOMPARE(w.dlg->windowTitle(), clickStatus());
+    QTRY_COMPARE(paipaiWomen->childCount(), 1);
+    QCOMPARE(w.server.count(QStringLiteral("/paipai/xmldata/20000\\.xml")), 1);
 }
 
 void TestCategoryTree::labelClickRequestsNoCategories()
@@ -616,12 +702,15 @@ void TestCategoryTree::selectionColours_data()
     QTest::addColumn<bool>("skin");
     QTest::addColumn<bool>("focus");
     QTest::addColumn<bool>("enabled");
-    QTest::newRow("focused") << false << true << true;
-    QTest::newRow("without focus") << false << false << true;
-    QTest::newRow("skin, focused") << true << true << true;
-    QTest::newRow("skin, without focus") << true << false << true;
-    QTest::newRow("disabled") << false << false << false;
-    QTest::newRow("skin, disabled") << true << false << false;
+    QTest::addColumn<bool>("open");
+    QTest::newRow("focused") << false << true << true << false;
+    QTest::newRow("without focus") << false << false << true << false;
+    QTest::newRow("skin, focused") << true << true << true << false;
+    QTest::newRow("skin, without focus") << true << false << true << false;
+    // Opened before its children came: the view alone would drop the button.
+    QTest::newRow("skin, opened without children") << true << true << true << true;
+    QTest::newRow("disabled") << false << false << false << false;
+    QTest::newRow("skin, disabled") << true << false << false << false;
 }
 
 void TestCategoryTree::selectionColours()
@@ -629,6 +718,7 @@ void TestCategoryTree::selectionColours()
     QFETCH(bool, skin);
     QFETCH(bool, focus);
     QFETCH(bool, enabled);
+    QFETCH(bool, open);
     if (skin) {
         QFile sheet(QStringLiteral(":/res/skin.qss"));
         QVERIFY(sheet.open(QIODevice::ReadOnly));
@@ -646,6 +736,7 @@ void TestCategoryTree::selectionColours()
     auto *selected = new QTreeWidgetItem(tree, QStringList{QString::fromUtf16(u"女装女装")});
     selected->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     tree->setCurrentItem(selected);
+    selected->setExpanded(open);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.activateWindow();
@@ -680,6 +771,15 @@ void TestCategoryTree::selectionColours()
         const QRect label = tree->visualItemRect(selected).translated(tree->viewport()->pos());
         QCOMPARE(image.pixel(int((label.right() - 3) * dpr), int(label.center().y() * dpr)), blue);
         QCOMPARE(image.pixel(int((tree->viewport()->pos().x() + 2) * dpr), int(label.center().y() * dpr)), blue);
+        // The expand button stays visible on the selection, in its text colour.
+        const int indent = tree->indentation();
+        int buttonWhite = 0;
+        for (int y = label.top(); y <= label.bottom(); ++y)
+            for (int x = label.left() - indent; x < label.left(); ++x) {
+                const QRgb c = image.pixel(int(x * dpr), int(y * dpr));
+                buttonWhite += qRed(c) >= 0xe0 && qGreen(c) >= 0xe0 && qBlue(c) >= 0xe0 ? 1 : 0;
+            }
+        QVERIFY2(buttonWhite >= 6, qPrintable(QString::number(buttonWhite)));
     } else {
         QVERIFY(!sel.contains(blue));
     }
