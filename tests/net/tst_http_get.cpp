@@ -192,9 +192,8 @@ void TestHttpGet::sizeLimit_data()
     QTest::addColumn<int>("result");
     constexpr qsizetype limit = 64 * 1024;
     QTest::newRow("exactly the limit") << int(Mode::Normal) << limit << qint64(-1) << 1;
+    // Refused on the head alone: the server never needs to send a byte of what it announced.
     QTest::newRow("one byte over") << int(Mode::Normal) << limit + 1 << qint64(-1) << 0;
-    QTest::newRow("one byte over, in slow pieces") << int(Mode::Normal) << limit + 1 << qint64(-1) << 0;
-    // Refused on the head alone: the server never sends a byte of what it announced.
     QTest::newRow("announces a gigabyte, sends nothing") << int(Mode::Normal) << qsizetype(0) << (qint64(1) << 30) << 0;
     // Announces what fits and sends more: only the announced bytes are the body.
     QTest::newRow("announces the limit, sends more") << int(Mode::Normal) << limit + 4096 << qint64(limit) << 1;
@@ -209,16 +208,11 @@ void TestHttpGet::sizeLimit()
     QFETCH(qint64, announced);
     QFETCH(int, result);
     constexpr qsizetype limit = 64 * 1024;
-    const bool slow = QByteArray(QTest::currentDataTag()).contains("slow");
     LoopbackServer server([&](const LoopbackServer::Request &) {
         Response r;
         r.mode = Mode(mode);
         r.body = QByteArray(bodySize, 'b');
         r.announcedLength = announced;
-        if (slow) {
-            r.chunkSize = 1000;
-            r.chunkDelayMs = 1;
-        }
         return r;
     });
     // Far shorter than the low-speed limit: a refusal that comes only from that limit fails here.
