@@ -41,7 +41,6 @@ int CQVRApp::InitInstance(int &argc, char **argv)
     curl_global_init(CURL_GLOBAL_ALL);
     PrepareBrowserEngine(); // before the application object exists
     BrowserEngineArguments engineArguments = ApplicationArguments(argc, argv);
-    int code = 0;
     {
         QApplication app(engineArguments.argc(), engineArguments.argv());
         PrepareApplication(app);
@@ -57,5 +56,5 @@ int CQVRApp::InitInstance(int &argc, char **argv)
         hub.shutdown();
     }
     curl_global_cleanup();
-    return code;
+    return 0;
 }

@@ -5,6 +5,7 @@
 #include "build_settings.h"
 #include "net/curl_request.h"
 #include "net/http_get.h"
+#include "net/request_paths.h"
 #include "net/server_settings.h"
 #include "net/transfer_limits.h"
 #include "update/update_paths.h"
@@ -283,8 +284,9 @@ void RemoveUpdateLeftover(const QString &programFile)
 int UpdateDownloadThread(const QString &programFile, const QString &serverUrl, const QByteArray &publicKey,
                          const UpdateHooks &hooks, qint64 maxBytes)
 {
+    // Where the download goes and what it replaces.
     const UpdatePaths paths = UpdatePaths::forProgram(programFile);
-    const QString address = serverUrl + QString::fromUtf16(ServerSettings::updatePath);
+    const QString address = serverUrl + QString::fromUtf16(RequestPaths::update);
     const QByteArray url = address.toUtf8();
     const QByteArray signatureUrl = (address + QStringLiteral(".sig")).toUtf8();
     const DownloadRunning running;
@@ -323,6 +325,7 @@ int UpdateDownloadThread(const QString &programFile, const QString &serverUrl, c
     removeOwn(paths.download, d.fd);
     // A file still open for writing cannot be executed.
     ::close(std::exchange(d.fd, -1));
+    // The new program starts, and this one closes.
     hooks.startProgram(paths.program);
     hooks.closeWindow();
     return 0;

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: Quelvar
 #include "update/version_check.h"
 
+#include "net/request_paths.h"
 #include "net/http_get.h"
 #include "net/server_settings.h"
 #include "net/transfer_limits.h"
@@ -30,7 +31,7 @@ VersionStatus DecideVersionStatus(const QString &answer)
 VersionStatus RunVersionCheck(ServerSettings &settings)
 {
     QByteArray buffer;
-    const QString path = QString::fromUtf16(ServerSettings::versionPath);
+    const QString path = QString::fromUtf16(RequestPaths::version);
     if (HttpGet(settings.serverHost(), path, buffer, kVersionAnswerLimit) != 1) {
         settings.switchToBackup();
         HttpGet(settings.serverHost(), path, buffer, kVersionAnswerLimit); // a failure leaves the buffer empty

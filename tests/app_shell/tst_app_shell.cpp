@@ -4,7 +4,7 @@
 #include "app/label_link.h"
 #include "app/qvr_dlg.h"
 #include "browser/browser_setup.h"
-#include "browser/web_tab_ctrl.h"
+#include "browser/tab_strip.h"
 #include "build_settings.h"
 #include "loopback_server.h"
 #include "net/server_settings.h"
@@ -121,27 +121,27 @@ void TestAppShell::cleanup()
 
 void TestAppShell::skinReachesControls_data()
 {
-    QTest::addColumn<int>("id");
+    QTest::addColumn<ControlId>("id");
     QTest::addColumn<bool>("styled");
-    QTest::newRow("window") << 0 << true;
-    QTest::newRow("Taobao tree") << 1000 << true;
-    QTest::newRow("search button") << 1003 << true;
-    QTest::newRow("pager button") << 1006 << true;
-    QTest::newRow("keyword edit") << 1012 << true;
-    QTest::newRow("location combo") << 1016 << true;
-    QTest::newRow("credit combo") << 1021 << true;
-    QTest::newRow("check box") << 1019 << true;
-    QTest::newRow("version label") << 1037 << true;
-    QTest::newRow("browser tab strip") << 1040 << false;
+    QTest::newRow("window") << ControlId::None << true;
+    QTest::newRow("Taobao tree") << ControlId::TaobaoTree << true;
+    QTest::newRow("search button") << ControlId::TaobaoSearch << true;
+    QTest::newRow("pager button") << ControlId::FirstPage << true;
+    QTest::newRow("keyword edit") << ControlId::Keyword << true;
+    QTest::newRow("location combo") << ControlId::Location << true;
+    QTest::newRow("credit combo") << ControlId::CreditFrom << true;
+    QTest::newRow("check box") << ControlId::AutoSend << true;
+    QTest::newRow("version label") << ControlId::VersionLabel << true;
+    QTest::newRow("browser tab strip") << ControlId::BrowserTabs << false;
 }
 
 void TestAppShell::skinReachesControls()
 {
-    QFETCH(int, id);
+    QFETCH(ControlId, id);
     QFETCH(bool, styled);
     Window w;
     QVERIFY(!qApp->styleSheet().isEmpty());
-    QWidget *control = id == 0 ? w.dlg.get() : w.dlg->control(id);
+    QWidget *control = id == ControlId::None ? w.dlg.get() : w.dlg->control(id);
     QVERIFY(control);
     control->ensurePolished();
     // Set by the style sheet engine on every widget that one of the sheet's rules changes.
@@ -152,8 +152,8 @@ void TestAppShell::skinColoursButNotTheTabStrip()
 {
     Window w;
     QVERIFY(w.showSettled());
-    CWebTabCtrl *strip = w.dlg->m_tabBrowser;
-    auto *search = w.dlg->control<QPushButton>(1003);
+    CWebTabCtrl *strip = w.dlg->control<CWebTabCtrl>(ControlId::BrowserTabs);
+    auto *search = w.dlg->control<QPushButton>(ControlId::TaobaoSearch);
     const qreal dpr = w.dlg->devicePixelRatioF();
 
     // Skinned: the search button is orange, the window's background a light blue.
@@ -298,7 +298,7 @@ void TestAppShell::linkColoursThroughHover()
 {
     Window w;
     QVERIFY(w.showSettled());
-    CLabelLink *link = w.dlg->m_linkVendor;
+    auto *link = w.dlg->control<CLabelLink>(ControlId::VendorLink);
     QCOMPARE(link->textColor(), QColor(255, 0, 0));
     QCOMPARE(link->textBkColor(), QColor(240, 240, 240));
     QVERIFY(link->isLinkActive());
@@ -359,7 +359,7 @@ void TestAppShell::linkClick()
     QFETCH(int, opened);
     Window w;
     QVERIFY(w.showSettled());
-    CLabelLink *link = w.dlg->m_linkVendor;
+    auto *link = w.dlg->control<CLabelLink>(ControlId::VendorLink);
     link->SetLink(linkOn);
     const QPoint inside(6, link->height() / 2);
     const auto b = static_cast<Qt::MouseButton>(button);

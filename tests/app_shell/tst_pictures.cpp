@@ -5,7 +5,7 @@
 // is drawn from its picture at twice the resolution, not enlarged from the normal one.
 #include "app/pictures.h"
 #include "browser/tab_strip_geometry.h"
-#include "browser/web_tab_ctrl.h"
+#include "browser/tab_strip.h"
 #include "categories/category_item.h"
 #include "categories/my_tree_ctrl.h"
 #include "window_test_main.h"

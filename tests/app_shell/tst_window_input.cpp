@@ -6,8 +6,10 @@
 #include "app/control_catalog.h"
 #include "app/drop_down_combo.h"
 #include "app/qvr_dlg.h"
+#include "browser/listing_tabs.h"
+#include "categories/category_panel.h"
 #include "browser/explorer.h"
-#include "browser/web_tab_ctrl.h"
+#include "browser/tab_strip.h"
 #include "categories/my_tree_ctrl.h"
 #include "unknown_server_window.h"
 #include "window_test_main.h"
@@ -38,7 +40,7 @@ struct Window : UnknownServerWindow
 {
     bool started()
     {
-        return showSettled() && QTest::qWaitFor([this] { return dlg->m_tabBrowser->count() == 1; });
+        return showSettled() && QTest::qWaitFor([this] { return dlg->listingTabs().count() == 1; });
     }
     // The side of a marketplace in front (0 Taobao, 1 Paipai): its tab current, its tree and
     // search button shown, the Taobao-only filters enabled exactly on the Taobao side.
@@ -46,13 +48,15 @@ struct Window : UnknownServerWindow
     {
         const bool taobao = market == 0;
         bool filters = true;
-        for (int id : TaobaoOnlyFilterIds())
+        for (ControlId id : TaobaoOnlyFilterIds())
             filters = filters && dlg->control(id)->isEnabled() == taobao;
-        return dlg->m_tabMarket->currentIndex() == market && dlg->m_treeTaobao->isVisible() == taobao
-            && dlg->m_treePaipai->isVisible() == !taobao && dlg->control(1003)->isVisible() == taobao
-            && dlg->control(1004)->isVisible() == !taobao && filters;
+        return dlg->categories().marketTabs()->currentIndex() == market
+            && dlg->categories().tree(Marketplace::Taobao)->isVisible() == taobao
+            && dlg->categories().tree(Marketplace::Paipai)->isVisible() == !taobao
+            && dlg->control(ControlId::TaobaoSearch)->isVisible() == taobao
+            && dlg->control(ControlId::PaipaiSearch)->isVisible() == !taobao && filters;
     }
-    DropDownCombo *combo(int id) const { return qobject_cast<DropDownCombo *>(dlg->control(id)); }
+    DropDownCombo *combo(ControlId id) const { return qobject_cast<DropDownCombo *>(dlg->control(id)); }
 };
 
 void wheel(QWidget *w, int delta)
@@ -131,7 +135,7 @@ void TestWindowInput::everyMarketTabChangeSwitches()
     QFETCH(std::function<void(QTabBar *, int)>, change);
     Window w;
     QVERIFY(w.started());
-    QTabBar *tabs = w.dlg->m_tabMarket;
+    QTabBar *tabs = w.dlg->categories().marketTabs();
     // The wheel turns the tabs in its own direction: down to the next one, up to the one before.
     const bool byWheel = QByteArray(QTest::currentDataTag()) == "wheel";
     auto go = [&](int to) {
@@ -144,8 +148,8 @@ void TestWindowInput::everyMarketTabChangeSwitches()
     go(1);
     QCOMPARE(tabs->currentIndex(), 1);
     QVERIFY(w.shows(1));
-    QCOMPARE(w.dlg->m_paipaiRootRequested, 1);
-    QCOMPARE(w.dlg->m_treePaipai->topLevelItemCount(), 1);
+    QVERIFY(w.dlg->categories().paipaiTopLevelRequested());
+    QCOMPARE(w.dlg->categories().tree(Marketplace::Paipai)->topLevelItemCount(), 1);
     go(0);
     QCOMPARE(tabs->currentIndex(), 0);
     QVERIFY(w.shows(0));
@@ -155,7 +159,7 @@ void TestWindowInput::typedLocationGoesInUnchanged()
 {
     Window w;
     QVERIFY(w.started());
-    DropDownCombo *location = w.combo(1016);
+    DropDownCombo *location = w.combo(ControlId::Location);
     QVERIFY(location);
     QCOMPARE(location->count(), 66);
     location->setFocus();
@@ -169,38 +173,38 @@ void TestWindowInput::typedLocationGoesInUnchanged()
     QTest::keyClick(location, Qt::Key_Return);
     QCOMPARE(location->count(), 66);
     QCOMPARE(location->currentText(), zh(u"杭"));
-    QTRY_COMPARE(w.dlg->m_tabBrowser->count(), 2);
-    const QString url = w.dlg->CurrentExplorer()->url;
+    QTRY_COMPARE(w.dlg->listingTabs().count(), 2);
+    const QString url = w.dlg->listingTabs().current()->address();
     QVERIFY2(url.contains(zh(u"&area=杭&sort=")), qPrintable(url));
 
     // A whole entry typed by hand goes in as it is, too.
     location->lineEdit()->selectAll();
     typeText(location, zh(u"温州"));
-    w.dlg->control<QPushButton>(1003)->click();
-    QCOMPARE(w.dlg->m_tabBrowser->count(), 3);
-    QVERIFY2(w.dlg->CurrentExplorer()->url.contains(zh(u"&area=温州&sort=")), qPrintable(w.dlg->CurrentExplorer()->url));
+    w.dlg->control<QPushButton>(ControlId::TaobaoSearch)->click();
+    QCOMPARE(w.dlg->listingTabs().count(), 3);
+    QVERIFY2(w.dlg->listingTabs().current()->address().contains(zh(u"&area=温州&sort=")), qPrintable(w.dlg->listingTabs().current()->address()));
     QCOMPARE(location->count(), 66);
 }
 
 void TestWindowInput::listsDropBelowAtMostThirtyHigh_data()
 {
-    QTest::addColumn<int>("id");
+    QTest::addColumn<ControlId>("id");
     QTest::addColumn<int>("entries");
-    QTest::newRow("page list 1008, 99 pages") << 1008 << 99;
-    QTest::newRow("location 1016") << 1016 << 66;
-    QTest::newRow("sort order 1018") << 1018 << 5;
-    QTest::newRow("credit 1021") << 1021 << 20;
+    QTest::newRow("page list 1008, 99 pages") << ControlId::PageList << 99;
+    QTest::newRow("location 1016") << ControlId::Location << 66;
+    QTest::newRow("sort order 1018") << ControlId::SortOrder << 5;
+    QTest::newRow("credit 1021") << ControlId::CreditFrom << 20;
 }
 
 void TestWindowInput::listsDropBelowAtMostThirtyHigh()
 {
-    QFETCH(int, id);
+    QFETCH(ControlId, id);
     QFETCH(int, entries);
     Window w;
     QVERIFY(w.started());
     DropDownCombo *combo = w.combo(id);
     QVERIFY(combo);
-    if (id == 1008) {
+    if (id == ControlId::PageList) {
         for (int page = 1; page <= entries; ++page)
             combo->addItem(QString::number(page));
     }
@@ -233,15 +237,15 @@ void TestWindowInput::listsDropBelowAtMostThirtyHigh()
 
 void TestWindowInput::listsAsWideAsTheirWidestEntry_data()
 {
-    QTest::addColumn<int>("id");
-    QTest::newRow("sort order 1018") << 1018;
-    QTest::newRow("location 1016") << 1016;
-    QTest::newRow("credit 1021") << 1021;
+    QTest::addColumn<ControlId>("id");
+    QTest::newRow("sort order 1018") << ControlId::SortOrder;
+    QTest::newRow("location 1016") << ControlId::Location;
+    QTest::newRow("credit 1021") << ControlId::CreditFrom;
 }
 
 void TestWindowInput::listsAsWideAsTheirWidestEntry()
 {
-    QFETCH(int, id);
+    QFETCH(ControlId, id);
     Window w;
     QVERIFY(w.started());
     DropDownCombo *combo = w.combo(id);
@@ -255,7 +259,7 @@ void TestWindowInput::listsAsWideAsTheirWidestEntry()
     QVERIFY2(view->viewport()->width() >= widest,
              qPrintable(QStringLiteral("%1 < %2").arg(view->viewport()->width()).arg(widest)));
     // The widest sort order, whole: "价格低到高".
-    if (id == 1018)
+    if (id == ControlId::SortOrder)
         QVERIFY(view->viewport()->width() >= view->fontMetrics().horizontalAdvance(zh(u"价格低到高")));
     combo->hidePopup();
 }
@@ -266,7 +270,7 @@ void TestWindowInput::qtTextsInChinese()
     Window w;
     QVERIFY(w.started());
     // The keyword edit's own menu: undo, redo, cut, copy, paste, delete, select all.
-    const std::unique_ptr<QMenu> menu(w.dlg->control<QLineEdit>(1012)->createStandardContextMenu());
+    const std::unique_ptr<QMenu> menu(w.dlg->control<QLineEdit>(ControlId::Keyword)->createStandardContextMenu());
     QStringList texts;
     for (QAction *action : menu->actions()) {
         if (!action->isSeparator())
@@ -278,7 +282,7 @@ void TestWindowInput::qtTextsInChinese()
     QVERIFY2(texts.contains(zh(u"全选")), qPrintable(texts.join(u'|')));
     // The scroll buttons of the tab strips are announced in Chinese.
     int buttons = 0;
-    for (QTabBar *tabs : {static_cast<QTabBar *>(w.dlg->m_tabBrowser), w.dlg->m_tabMarket}) {
+    for (QTabBar *tabs : {static_cast<QTabBar *>(w.dlg->listingTabs().strip()), w.dlg->categories().marketTabs()}) {
         for (QToolButton *b : tabs->findChildren<QToolButton *>()) {
             ++buttons;
             QVERIFY2(!b->accessibleName().isEmpty() && !hasLatinLetters(b->accessibleName()), qPrintable(b->accessibleName()));

@@ -8,7 +8,7 @@
 //
 // The low-speed limit is scaled down in time for this process (100 bytes/s over 2 s instead of
 // 1 byte/s over 30 s), so that each stall ends in seconds through the program's own code.
-#include "browser/web_tab_ctrl.h"
+#include "browser/tab_strip.h"
 #include "fifo_release.h"
 #include "hostile_vendor.h"
 #include "net/transfer_limits.h"
@@ -89,12 +89,12 @@ struct ProgramFolder
 
 QString versionLabel(const Window &w)
 {
-    return w.dlg->control<QLabel>(1037)->text();
+    return w.dlg->control<QLabel>(ControlId::VersionLabel)->text();
 }
 
 QPushButton *updateButton(const Window &w)
 {
-    return w.dlg->control<QPushButton>(1038);
+    return w.dlg->control<QPushButton>(ControlId::Update);
 }
 
 } // namespace
@@ -164,7 +164,7 @@ void TestHostileUpdateHost::versionCheckFallsBack()
     QCOMPARE(versionLabel(w), newerVersionText());
     QVERIFY(updateButton(w)->isVisible());
     QCOMPARE(w.settings.serverHost(), backup.host());
-    QTRY_COMPARE_WITH_TIMEOUT(w.topLevelCids(w.dlg->m_treeTaobao), QStringList{QStringLiteral("16")}, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.topLevelCids(w.dlg->categories().tree(Marketplace::Taobao)), QStringList{QStringLiteral("16")}, 30000);
     QCOMPARE(w.dlg->windowTitle(), productTitle());
     QCOMPARE(primary.count(Kind::Version), 1);
     QCOMPARE(primary.count(Kind::TaobaoCategories), 0);
@@ -212,8 +212,8 @@ void TestHostileUpdateHost::updateEndsAndWorksAgain()
 
     for (int press = 1; press <= 2; ++press) {
         QTest::mouseClick(updateButton(w), Qt::LeftButton);
-        QVERIFY(w.dlg->m_updateRunning);
-        QTRY_VERIFY_WITH_TIMEOUT(!w.dlg->m_updateRunning, 30000);
+        QVERIFY(w.dlg->updateRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.dlg->updateRunning(), 30000);
         QCOMPARE(vendor.count(Kind::UpdateFile), press);
         QCOMPARE(vendor.count(Kind::UpdateSignature), Kind(kind) == Kind::UpdateSignature ? press : 0);
         QVERIFY(w.dlg->isVisible());

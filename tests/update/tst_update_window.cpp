@@ -15,7 +15,7 @@
 #include "update/update_signing.h"
 #include "update_fixture.h"
 #ifdef UPDATE_WITH_BUNDLED_SERVER
-#include "bundled_server.h"
+#include "bundled_window.h"
 #include "window_test_main.h"
 #endif
 
@@ -42,12 +42,12 @@ QByteArray utf16le(const QString &text)
 
 QString label(const CQVRDlg &dlg)
 {
-    return dlg.control<QLabel>(1037)->text();
+    return dlg.control<QLabel>(ControlId::VersionLabel)->text();
 }
 
 QPushButton *updateButton(const CQVRDlg &dlg)
 {
-    return dlg.control<QPushButton>(1038);
+    return dlg.control<QPushButton>(ControlId::Update);
 }
 
 // A vendor server that reports a newer version and offers the update as a test scripts it.
@@ -161,8 +161,7 @@ void TestUpdateWindow::goodUpdateReplacesAndCloses()
                                                           QStringLiteral("--update-file"), updateFile,
                                                           QStringLiteral("--update-sig"), sigFile});
         QVERIFY2(srv->start(), qPrintable(srv->failure()));
-        auto host = [](quint16 port) { return QStringLiteral("127.0.0.1:%1").arg(port); };
-        settings = std::make_unique<ServerSettings>(host(srv->primaryPort()), host(srv->backupPort()), host(srv->paipaiPort()));
+        settings = std::make_unique<ServerSettings>(BundledServerSettings(*srv));
 #else
         QSKIP("the bundled vendor server is not part of this build");
 #endif
@@ -208,8 +207,8 @@ void TestUpdateWindow::notFoundLeavesEverything()
 
     for (int press = 1; press <= 2; ++press) {
         QTest::mouseClick(updateButton(dlg), Qt::LeftButton);
-        QVERIFY(dlg.m_updateRunning);
-        QTRY_VERIFY_WITH_TIMEOUT(!dlg.m_updateRunning, 20000);
+        QVERIFY(dlg.updateRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg.updateRunning(), 20000);
         QCOMPARE(vendor.updateRequests(), press);
         QCOMPARE(label(dlg), QString::fromUtf16(u"发现新版本,建议您更新"));
         QVERIFY(updateButton(dlg)->isVisible() && updateButton(dlg)->isEnabled());
@@ -239,7 +238,7 @@ void TestUpdateWindow::secondPressDuringDownload()
     QTRY_VERIFY_WITH_TIMEOUT(label(dlg).startsWith(QString::fromUtf16(u"已下载 ")), 20000);
     QVERIFY(updateButton(dlg)->isEnabled());
     QTest::mouseClick(updateButton(dlg), Qt::LeftButton); // while the first download runs
-    QTRY_VERIFY_WITH_TIMEOUT(!dlg.m_updateRunning, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg.updateRunning(), 30000);
     QCOMPARE(label(dlg), DownloadDoneLabel());
     QCOMPARE(vendor.updateRequests(), 1);
     QVERIFY(!QFileInfo::exists(dir.temp()));
@@ -248,7 +247,7 @@ void TestUpdateWindow::secondPressDuringDownload()
 
     vendor.file.chunkDelayMs = 0;
     QTest::mouseClick(updateButton(dlg), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!dlg.m_updateRunning, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg.updateRunning(), 30000);
     QCOMPARE(vendor.updateRequests(), 2);
 }
 
@@ -323,7 +322,7 @@ void TestUpdateWindow::packagedBuildOpensVendorSite()
         QTest::mouseClick(updateButton(dlg), Qt::LeftButton);
         QCOMPARE(opened.size(), press);
         QCOMPARE(opened.last(), QUrl(QStringLiteral(QUELVAR_VENDOR_SITE_URL)));
-        QVERIFY(!dlg.m_updateRunning);
+        QVERIFY(!dlg.updateRunning());
     }
     // No clean-up sleeps among the start-up's workers, and none of them asked for the file.
     QTRY_COMPARE_WITH_TIMEOUT(hub.runningWorkers(), 0, 20000);
