@@ -75,6 +75,10 @@ void TestBrowserRouting::routing_data()
     QTest::newRow("About:blank is the empty page") << QStringLiteral("Blank") << QStringList{} << QStringLiteral("about:blank");
     QTest::newRow("file address goes nowhere") << QStringLiteral("file") << QStringList{} << QStringLiteral("cid=0");
     QTest::newRow("javascript address goes nowhere") << QStringLiteral("js") << QStringList{} << QStringLiteral("cid=0");
+    // Other schemes go nowhere, whatever words they carry; the engine hands none of them to the
+    // desktop on its own either.
+    QTest::newRow("smb share named chongzhi goes nowhere") << QStringLiteral("smb") << QStringList{} << QStringLiteral("cid=0");
+    QTest::newRow("mailto naming tbk_items.php goes nowhere") << QStringLiteral("mailto") << QStringList{} << QStringLiteral("cid=0");
 }
 
 void TestBrowserRouting::routing()
