@@ -10,10 +10,16 @@
 //
 //   bench_stall [--engine-flags=...] [--trace]
 #include "app/qvr_dlg.h"
+#include "browser/listing_tabs.h"
+#include "categories/category_item.h"
+#include "categories/category_panel.h"
+#include "categories/my_tree_ctrl.h"
+#include "listings/listing_actions.h"
 #include "browser/browser_setup.h"
 #include "browser/explorer.h"
 #include "categories/my_tree_ctrl.h"
 #include "loopback_server.h"
+#include "net/request_paths.h"
 #include "net/request_text.h"
 #include "net/server_settings.h"
 #include "net/worker_hub.h"
@@ -226,9 +232,9 @@ int main(int argc, char **argv)
         auto dlg = std::make_unique<CQVRDlg>(settings, hub);
         dlg->show();
         CQVRDlg *w = dlg.get();
-        QTreeWidget *tree = w->m_treeTaobao;
+        CMyTreeCtrl *tree = w->categories().tree(Marketplace::Taobao);
         // Start-up: version answer, first tab, top-level categories.
-        if (!QTest::qWaitFor([&] { return tree->topLevelItemCount() >= 20 && w->m_browsers[0]; }, 30000)) {
+        if (!QTest::qWaitFor([&] { return tree->topLevelItemCount() >= 20 && w->listingTabs().count() > 0; }, 30000)) {
             std::fprintf(stderr, "the start-up did not finish\n");
             return 1;
         }
@@ -242,12 +248,16 @@ int main(int argc, char **argv)
         print("idle window, 1 s (the timer's own resolution)", watchLoop([] {}, [] { return false; }, 1000));
 
         std::vector<int> paipaiSlots;
+        std::map<int, ListingTab *> paipaiTabs;
         const Gaps creation = watchLoop(
             [&] {
-                for (int i = 0; i < kPaipaiFetches; ++i)
-                    paipaiSlots.push_back(w->OpenBlankListingTab(QStringLiteral("/xml?tab=%1").arg(i),
-                                                           QStringLiteral("paipai %1").arg(i), nullptr,
-                                                           w->m_treePaipai, false));
+                for (int i = 0; i < kPaipaiFetches; ++i) {
+                    ListingTab *tab = w->listingTabs().OpenBlankListingTab(
+                        QStringLiteral("/xml?tab=%1").arg(i), QStringLiteral("paipai %1").arg(i),
+                        {Marketplace::Paipai, nullptr}, false);
+                    paipaiSlots.push_back(tab->slot());
+                    paipaiTabs[tab->slot()] = tab;
+                }
             },
             [] { return false; }, 2000);
         print("creating 20 browser tabs (outside the goal), 2 s", creation);
@@ -255,7 +265,7 @@ int main(int argc, char **argv)
         int phaseSerial = 0;
         std::map<int, int> writesSeen;
         for (int s : paipaiSlots) {
-            CExplorer *b = w->m_browsers[static_cast<size_t>(s)];
+            CExplorer *b = paipaiTabs[s]->view();
             writesSeen[s] = 0;
             QObject::connect(b, &QWebEngineView::loadFinished, b, [&, b, s](bool ok) {
                 if (ok && listingTitle.match(b->title()).hasMatch())
@@ -264,23 +274,23 @@ int main(int argc, char **argv)
         }
         QTest::qWait(1000);
 
-        const int topCount = tree->topLevelItemCount();
         // One phase: the given fetches started at once, watched until every answer is shown.
         auto fetchPhase = [&](const char *name, int categoryFetches, bool paipai) {
             const int childrenBefore = childrenOfTopLevel(tree);
             const int serial = ++phaseSerial;
             const Gaps g = watchLoop(
                 [&] {
+                    // Categories of their own, each opened once: a category has one request at a time.
                     for (int i = 0; i < categoryFetches; ++i) {
-                        QTreeWidgetItem *parent = tree->topLevelItem(1 + i % (topCount - 1));
-                        w->StartCategoryRequest(w->m_treeTaobao, parent,
-                                                FormatPath(ServerSettings::catQueryPath,
-                                                           {QString::number(serial * 1000 + i), MakeTimestamp()}),
-                                                QStringLiteral("loading"));
+                        const QString cid = QString::number(serial * 1000 + i);
+                        auto *parent = new CategoryItem(cid, CategoryNode{1, 1, cid, 0});
+                        tree->addTopLevelItem(parent);
+                        w->categories().requestCategories(Marketplace::Taobao, parent, QStringLiteral("loading"));
                     }
                     if (paipai)
                         for (int s : paipaiSlots) {
-                            w->StartPaipaiFetch(s, QStringLiteral("/xml?slot=%1&phase=%2").arg(s).arg(serial));
+                            w->listings().startPaipaiFetch(paipaiTabs[s],
+                                                           QStringLiteral("/xml?slot=%1&phase=%2").arg(s).arg(serial));
                         }
                 },
                 [&] {

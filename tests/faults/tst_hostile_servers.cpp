@@ -9,7 +9,7 @@
 // 99 open tabs and one more are tests/browser/tst_browser_slots.
 #include "browser/browser_setup.h"
 #include "browser/explorer.h"
-#include "browser/web_tab_ctrl.h"
+#include "browser/tab_strip.h"
 #include "hostile_vendor.h"
 #include "window_test_main.h"
 
@@ -200,9 +200,9 @@ void TestHostileServers::categoryAnswers()
         });
         QTRY_VERIFY_WITH_TIMEOUT(w.dlg->windowTitle() != topLevelStatus(), 240000);
         QCOMPARE(w.dlg->windowTitle(), title);
-        QCOMPARE(w.topLevelCids(w.dlg->m_treeTaobao), cids);
+        QCOMPARE(w.topLevelCids(w.dlg->categories().tree(Marketplace::Taobao)), cids);
         if (!names.isEmpty())
-            QCOMPARE(w.topLevelNames(w.dlg->m_treeTaobao), names);
+            QCOMPARE(w.topLevelNames(w.dlg->categories().tree(Marketplace::Taobao)), names);
         QCOMPARE(vendor.count(Kind::TaobaoCategories), 1);
         if (inPieces) {
             // The window thread went on while the body arrived piece by piece.
@@ -213,9 +213,9 @@ void TestHostileServers::categoryAnswers()
         // The window still works: the timer goes on, and a category click opens its listing.
         const int ticks = ticker.ticks;
         QTRY_VERIFY(ticker.ticks > ticks + 5);
-        if (w.dlg->m_treeTaobao->topLevelItemCount() > 1) {
-            w.dlg->OnNMClickTaobaoTree(w.dlg->m_treeTaobao->topLevelItem(1), false);
-            QCOMPARE(w.dlg->m_tabBrowser->count(), 2);
+        if (w.dlg->categories().tree(Marketplace::Taobao)->topLevelItemCount() > 1) {
+            w.dlg->OnNMClickTaobaoTree(w.dlg->categories().tree(Marketplace::Taobao)->topLevelItem(1), false);
+            QCOMPARE(w.dlg->listingTabs().count(), 2);
         }
     }
     QCOMPARE(CategoryItem::liveCount(), liveBefore);
@@ -277,10 +277,10 @@ void TestHostileServers::paipaiAnswers()
     Window w(vendor);
     QVERIFY(w.started());
     w.showPaipai();
-    QTRY_COMPARE_WITH_TIMEOUT(w.topLevelCids(w.dlg->m_treePaipai), L({"16"}), 30000);
-    w.dlg->m_treePaipai->setCurrentItem(w.dlg->m_treePaipai->topLevelItem(1));
-    w.dlg->control<QPushButton>(1004)->click();
-    CExplorer *b = w.dlg->CurrentExplorer();
+    QTRY_COMPARE_WITH_TIMEOUT(w.topLevelCids(w.dlg->categories().tree(Marketplace::Paipai)), L({"16"}), 30000);
+    w.dlg->categories().tree(Marketplace::Paipai)->setCurrentItem(w.dlg->categories().tree(Marketplace::Paipai)->topLevelItem(1));
+    w.dlg->control<QPushButton>(ControlId::PaipaiSearch)->click();
+    CExplorer *b = w.dlg->listingTabs().current()->view();
     QVERIFY(b);
     QCOMPARE(w.dlg->windowTitle(), loadingTitle());
     Ticker ticker([&] { return vendor.count(Kind::PaipaiSearch) == 1 && w.dlg->windowTitle() == loadingTitle(); });
@@ -327,10 +327,10 @@ void TestHostileServers::silentServer()
     if (Kind(kind) == Kind::PaipaiSearch) {
         // The category answers first, so that only the Paipai fetch waits.
         w->showPaipai();
-        QTRY_COMPARE_WITH_TIMEOUT(w->topLevelCids(w->dlg->m_treePaipai), L({"16"}), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(w->topLevelCids(w->dlg->m_treeTaobao), L({"16"}), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->topLevelCids(w->dlg->categories().tree(Marketplace::Paipai)), L({"16"}), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->topLevelCids(w->dlg->categories().tree(Marketplace::Taobao)), L({"16"}), 30000);
         QCOMPARE(w->dlg->windowTitle(), productTitle());
-        w->dlg->OpenPaipaiListingTab(QStringLiteral("cat"), w->dlg->m_treePaipai->topLevelItem(1));
+        w->dlg->listings().showCategoryListing(Marketplace::Paipai, w->dlg->categories().tree(Marketplace::Paipai)->topLevelItem(1));
         waiting = loadingTitle();
     }
     QTRY_COMPARE_WITH_TIMEOUT(vendor.count(Kind(kind)), 1, 30000);
@@ -380,9 +380,9 @@ int silentServerRun(int argc, char **argv)
     {
         CQVRDlg dlg(settings, hub);
         dlg.show();
-        if (QTest::qWaitFor([&] { return dlg.m_tabBrowser->count() == 1; }, 30000)) {
+        if (QTest::qWaitFor([&] { return dlg.listingTabs().count() == 1; }, 30000)) {
             // A Paipai listing of the Taobao root: the Paipai tree stays out of it.
-            dlg.OpenPaipaiListingTab(QStringLiteral("cat"), dlg.m_treeTaobao->topLevelItem(0));
+            dlg.listings().showCategoryListing(Marketplace::Paipai, dlg.categories().tree(Marketplace::Taobao)->topLevelItem(0));
             // Both requests wait, and the version worker has ended.
             if (QTest::qWaitFor([&] {
                     return vendor.count(Kind::TaobaoCategories) == 1 && vendor.count(Kind::PaipaiSearch) == 1

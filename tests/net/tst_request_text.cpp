@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: Quelvar
+#include "net/request_paths.h"
 #include "net/request_text.h"
 #include "net/server_settings.h"
 
@@ -94,10 +95,10 @@ void TestRequestText::formatPath_data()
     QTest::addColumn<QString>("format");
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("category query") << QString::fromUtf16(ServerSettings::catQueryPath)
+    QTest::newRow("category query") << QString::fromUtf16(RequestPaths::taobaoCategories)
                                     << QStringList{QStringLiteral("50020485"), QStringLiteral("957")}
                                     << QStringLiteral("/taobao/tb_itemcats.php?parent_cid=50020485&timestamp=957");
-    QTest::newRow("paipai category file") << QString::fromUtf16(ServerSettings::paipaiCatPath)
+    QTest::newRow("paipai category file") << QString::fromUtf16(RequestPaths::paipaiCategories)
                                           << QStringList{QStringLiteral("50020485")}
                                           << QStringLiteral("/paipai/xmldata/50020485.xml");
     QTest::newRow("user text unchanged: blank, ampersand, percent")
@@ -125,7 +126,7 @@ void TestRequestText::formatPath()
 
 void TestRequestText::formatPathIntegers()
 {
-    QCOMPARE(FormatPath(QString::fromUtf16(ServerSettings::catListingPath), {QStringLiteral("0"), 1, QStringLiteral("957")}),
+    QCOMPARE(FormatPath(QString::fromUtf16(RequestPaths::taobaoCategoryListing), {QStringLiteral("0"), 1, QStringLiteral("957")}),
              QStringLiteral("/taobao/tbk_items.php?sort=commissionVolume_desc&keyword=&cid=0&page_no=1&timestamp=957"));
 }
 

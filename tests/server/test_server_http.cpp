@@ -5,6 +5,7 @@
 // pictures, the counter, the update files and hostile input.
 #include "bundled_server.h"
 #include "fixture_catalogue.h"
+#include "server_test_support.h"
 #include "sqlite_catalogue.h"
 
 #include <httplib.h>
@@ -27,11 +28,7 @@ namespace {
 
 enum class Port { Primary, Backup, Paipai, Media };
 
-struct Reply {
-  int status = 0;  // 0: no answer at all
-  std::string body;
-  std::string contentType;
-};
+using Reply = ServerReply;
 
 quint16 portOf(const BundledServer &s, Port p)
 {
@@ -44,21 +41,9 @@ quint16 portOf(const BundledServer &s, Port p)
   return 0;
 }
 
-// The target goes on the wire exactly as given (raw bytes included), as the program's HTTP
-// layer and the browser send what they have already encoded.
 Reply get(quint16 port, const std::string &target, const httplib::Headers &headers = {})
 {
-  httplib::Client c("127.0.0.1", port);
-  c.set_url_encode(false);
-  c.set_connection_timeout(5);
-  c.set_read_timeout(10);
-  Reply r;
-  if (auto res = c.Get(target, headers)) {
-    r.status = res->status;
-    r.body = res->body;
-    r.contentType = res->get_header_value("Content-Type");
-  }
-  return r;
+  return serverGet(port, target, headers);
 }
 
 std::string gbkToUtf8(const std::string &gbk)
@@ -162,10 +147,9 @@ private:
 private slots:
   void initTestCase()
   {
-    QVERIFY(m_dir.isValid());
-    m_fixture = m_dir.filePath(QStringLiteral("fixture.sqlite"));
     std::string error;
-    QVERIFY2(writeFixtureCatalogue(m_fixture.toStdString(), &error), error.c_str());
+    m_fixture = writeFixtureFile(m_dir.path(), &error);
+    QVERIFY2(!m_fixture.isEmpty(), error.c_str());
     m_server = std::make_unique<BundledServer>(fixtureArgs());
     QVERIFY2(m_server->start(), qPrintable(m_server->failure()));
   }

@@ -3,28 +3,29 @@
 #pragma once
 
 #include "browser/tab_strip_geometry.h"
+#include "browser/tab_strip_mouse.h"
 
 #include <QFont>
 #include <QList>
-#include <QPixmap>
+#include <QIcon>
 #include <QTabBar>
 
-class CExplorer;
+class QEvent;
 class QPainter;
 
-// The strip of browser tabs; each tab's data is its CExplorer. It draws itself entirely: gradient
-// tabs of 120 x 20 pixels with picture and caption, the current tab grown and marked with a close
-// cross, and the frame of the page area below, where the browsers lie.
+// The strip of browser tabs. It draws itself entirely: gradient tabs of 120 x 20 pixels with
+// picture and caption, the current tab grown and marked with a close cross, and the frame of the
+// page area below, where the browsers lie. Its mouse rules (tab_strip_mouse.h) see the input of
+// the whole window: globalLayout() and StripMouseEventFrom() give them the strip and the event.
 class CWebTabCtrl : public QTabBar
 {
     Q_OBJECT
 public:
     explicit CWebTabCtrl(QWidget *parent = nullptr);
 
-    void setTabImages(const QList<QPixmap> &images);
-    const QList<QPixmap> &tabImages() const { return m_images; }
-
-    CExplorer *explorerAt(int index) const;
+    // The tab pictures, 16 x 16; each may come in several resolutions, drawn at the screen's.
+    void setTabImages(const QList<QIcon> &images);
+    const QList<QIcon> &tabImages() const { return m_images; }
 
     // Picture index of a tab in tabImages() (0 Taobao, 1 Paipai).
     void setTabPicture(int index, int picture);
@@ -37,6 +38,9 @@ public:
     // The caption as drawn: its first 255 characters, cut with an ellipsis to fit.
     QString displayedCaption(int index) const;
     static QFont captionFont();
+
+    // The strip, its current tab and that tab's close box in global coordinates.
+    StripLayout globalLayout() const;
 
     // Fills r with the tab gradient toward the given colour.
     static void FillTabGradient(QPainter &painter, const EdgeRect &r, Rgb colour);
@@ -61,6 +65,9 @@ private:
     void DrawTabText(QPainter &painter, int index);
     void DrawTabIcon(QPainter &painter, int index);
 
-    QList<QPixmap> m_images;
+    QList<QIcon> m_images;
     QList<int> m_pictures;
 };
+
+// A mouse or context-menu event as the strip's mouse rules read it (kind Other for any other).
+StripMouseEvent StripMouseEventFrom(const QEvent *event);
