@@ -25,6 +25,7 @@ private Q_SLOTS:
     void routing();
     void pagesWithoutAClick_data();
     void pagesWithoutAClick();
+    void writtenPageLinks();
 };
 
 void TestBrowserRouting::refererOnlyOnListingNavigations()
@@ -148,6 +149,31 @@ void TestBrowserRouting::pagesWithoutAClick()
     }
     QCOMPARE(desktop.opened, QStringList{});
     QVERIFY(b->page()->url().toString().contains(QStringLiteral("tbk_items.php")));
+}
+
+void TestBrowserRouting::writtenPageLinks()
+{
+    // A page the program wrote (a Paipai result): the user's clicks on its goods and chat links
+    // go out as on a served page.
+    DesktopRecorder desktop;
+    CExplorer b;
+    b.resize(687, 531);
+    b.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&b));
+    QSignalSpy loaded(&b, &QWebEngineView::loadFinished);
+    b.writeHtml("<html><head><meta charset=\"GB2312\"><title>1/40</title></head><body style=\"margin:0\">"
+                "<a id=\"goods\" href=\"http://127.0.0.1:1/item?id=3\" style=\"position:absolute;left:0;top:0;"
+                "width:200px;height:20px;display:block\">goods</a>"
+                "<a id=\"chat\" href=\"tencent://message/?uin=3&amp;Site=qvr&amp;Menu=yes\" style=\"position:absolute;"
+                "left:0;top:40px;width:200px;height:20px;display:block\">chat</a></body></html>");
+    QVERIFY(loaded.wait(20000));
+    const QStringList expected{QStringLiteral("http://127.0.0.1:1/item?id=3"),
+                               QStringLiteral("tencent://message/?uin=3&Site=qvr&Menu=yes")};
+    for (const QString &id : {QStringLiteral("goods"), QStringLiteral("chat")}) {
+        QTest::mouseClick(inputWidget(&b), Qt::LeftButton, {}, elementCentre(&b, id));
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.opened.size(), id == u"goods" ? 1 : 2, 20000);
+    }
+    QCOMPARE(desktop.opened, expected);
 }
 
 int main(int argc, char **argv)
