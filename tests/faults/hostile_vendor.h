@@ -16,11 +16,14 @@
 #include "net/worker_hub.h"
 #include "text/gbk.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -125,7 +128,21 @@ public:
         m_scripts[int(kind)] = std::make_shared<LoopbackServer::Response>(std::move(r));
     }
 
+    // An answer for the requests whose target begins with prefix, before the script of their kind.
+    void script(const QByteArray &prefix, LoopbackServer::Response r)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_targetScripts[prefix] = std::make_shared<LoopbackServer::Response>(std::move(r));
+    }
+
     QString host() const { return m_server.host(); }
+    int count(const QByteArray &prefix) const
+    {
+        int n = 0;
+        for (const LoopbackServer::Request &r : m_server.requests())
+            n += r.target.startsWith(prefix) ? 1 : 0;
+        return n;
+    }
     int count(Kind kind) const
     {
         int n = 0;
@@ -170,13 +187,18 @@ private:
         std::shared_ptr<LoopbackServer::Response> scripted;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            scripted = m_scripts.value(int(kind));
+            for (auto it = m_targetScripts.cbegin(); it != m_targetScripts.cend() && !scripted; ++it)
+                if (req.target.startsWith(it.key()))
+                    scripted = it.value();
+            if (!scripted)
+                scripted = m_scripts.value(int(kind));
         }
         return scripted ? *scripted : defaultAnswer(kind);
     }
 
     mutable std::mutex m_mutex;
     QMap<int, std::shared_ptr<LoopbackServer::Response>> m_scripts;
+    QMap<QByteArray, std::shared_ptr<LoopbackServer::Response>> m_targetScripts;
     LoopbackServer m_server; // last: its threads end before the scripts go
 };
 
@@ -255,6 +277,37 @@ struct Window
     WorkerHub hub;
     ServerSettings settings;
     std::unique_ptr<CQVRDlg> dlg;
+};
+
+// Counts the turns of the window thread's event loop: a timer that ticks every 10 ms (or every
+// turn, with an interval of 0), and the ticks that came while a condition held (a transfer in
+// progress, say). The longest gap
+// between two ticks is kept for the log, not judged.
+class Ticker final : public QObject
+{
+public:
+    explicit Ticker(std::function<bool()> during, int intervalMs = 10)
+        : m_during(std::move(during))
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            ++ticks;
+            if (m_during())
+                ++ticksDuring;
+            if (m_clock.isValid())
+                longestGapMs = qMax(longestGapMs, m_clock.restart());
+            else
+                m_clock.start();
+        });
+        m_timer.start(intervalMs);
+    }
+    int ticks = 0;
+    int ticksDuring = 0;
+    qint64 longestGapMs = 0;
+
+private:
+    std::function<bool()> m_during;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
 };
 
 } // namespace faulttest
