@@ -8,10 +8,18 @@
 // the tree, Paipai pages composed and written into their tabs). The 20 Paipai tabs are made
 // before the watch starts: the creation of a browser is measured on its own.
 //
+// Then one large category answer (150,000 categories, which fits a 16 MB answer, and 1,000,000),
+// for the top level and under an open category, two ways side by side in fresh trees where the
+// window's tree lies: read and inserted in one go on the window thread, as the answer's turn did
+// before, against read on a worker and inserted a slice a turn as the program does now.
+//
 //   bench_stall [--engine-flags=...] [--trace]
 #include "app/qvr_dlg.h"
 #include "browser/listing_tabs.h"
+#include "categories/category_answer.h"
+#include "categories/category_icons.h"
 #include "categories/category_item.h"
+#include "categories/insert_category_entries.h"
 #include "categories/category_panel.h"
 #include "categories/my_tree_ctrl.h"
 #include "listings/listing_actions.h"
@@ -40,6 +48,7 @@
 #include <map>
 #include <cstdio>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -54,6 +63,34 @@ QByteArray categoryAnswer(const QByteArray &parent, int count)
         xml += "<item_cat><cid>" + parent + QByteArray::number(100 + i) + "</cid><is_parent>true</is_parent><name>"
             + QString::fromUtf16(u"分类").toUtf8() + parent + "-" + QByteArray::number(i) + "</name></item_cat>";
     return xml + "</item_cats></itemcats_get_response>";
+}
+
+// A large answer's bytes as the fetch hands them over: UTF-8 and two zero bytes.
+QByteArray bigAnswer(int count)
+{
+    QByteArray xml = categoryAnswer("big", count);
+    return xml.append('\0').append('\0');
+}
+
+// The answer's turn as it was: read and inserted at once on the window thread.
+void insertInOneGo(const QByteArray &bytes, CMyTreeCtrl *tree, QTreeWidgetItem *parentItem)
+{
+    std::vector<CategoryEntry> entries = ReadCategoryAnswer(bytes.constData());
+    QList<QTreeWidgetItem *> items;
+    items.reserve(qsizetype(entries.size()));
+    for (CategoryEntry &entry : entries) {
+        CategoryNode node{entry.isParent, 1, std::move(entry.cid), 0};
+        node.iconIndex = parentItem ? 0 : TopLevelIconIndex(node.cid);
+        auto *item = new CategoryItem(entry.name, std::move(node));
+        tree->decorateItem(item);
+        items.append(item);
+    }
+    if (parentItem) {
+        parentItem->addChildren(items);
+        parentItem->setExpanded(true);
+    } else {
+        tree->addTopLevelItems(items);
+    }
 }
 
 LoopbackServer::Response answer(const LoopbackServer::Request &req)
@@ -320,9 +357,75 @@ int main(int argc, char **argv)
         fetchPhase("20 Paipai fetches alone", 0, true);
         QTest::qWait(500);
         const Gaps both = fetchPhase("50 category + 20 Paipai fetches at once, until all shown", kCategoryFetches, true);
+        QTest::qWait(500);
+
+        // One large answer into a fresh tree where the window's tree lies, until all its
+        // categories are in: the old turn against the worker's reading and the slices.
+        auto bigPhase = [&](int count, bool topLevel, bool sliced) {
+            const QByteArray bytes = bigAnswer(count);
+            auto fresh = std::make_unique<CMyTreeCtrl>(tree->parentWidget());
+            fresh->setGeometry(tree->geometry());
+            QTreeWidgetItem *parentItem = nullptr;
+            if (!topLevel) {
+                auto *p = new CategoryItem(QStringLiteral("big"), CategoryNode{1, 1, QStringLiteral("big"), 0});
+                fresh->decorateItem(p);
+                fresh->addTopLevelItem(p);
+                p->setExpanded(true); // as the click on its button leaves it
+                parentItem = p;
+            }
+            fresh->show();
+            fresh->raise();
+            QTest::qWait(200);
+            CMyTreeCtrl *t = fresh.get();
+            std::thread reader;
+            bool done = false;
+            const Gaps g = watchLoop(
+                [&] {
+                    if (!sliced) {
+                        insertInOneGo(bytes, t, parentItem);
+                        done = true;
+                        return;
+                    }
+                    reader = std::thread([&bytes, t, parentItem, &done] {
+                        auto entries = std::make_shared<std::vector<CategoryEntry>>(ReadCategoryAnswer(bytes.constData()));
+                        QMetaObject::invokeMethod(t, [entries, t, parentItem, &done] {
+                            InsertCategoryEntries(std::move(*entries), true, t, parentItem, [parentItem, &done] {
+                                if (parentItem)
+                                    parentItem->setExpanded(true);
+                                done = true;
+                            });
+                        }, Qt::QueuedConnection);
+                    });
+                },
+                [&] { return done; }, 600000);
+            if (reader.joinable())
+                reader.join();
+            const int in = topLevel ? t->topLevelItemCount() : parentItem->childCount();
+            char name[96];
+            std::snprintf(name, sizeof name, "%s%d categories, %s, %s", count >= 1000000 ? "" : "  ", count,
+                          topLevel ? "top level" : "under a category", sliced ? "worker + slices" : "in one go");
+            print(name, g);
+            if (in != count) {
+                std::printf("  only %d of %d categories inserted\n", in, count);
+                code = 1;
+            }
+            fresh.reset();
+            QTest::qWait(300);
+            return g;
+        };
+        std::map<std::pair<int, bool>, std::pair<Gaps, Gaps>> big;
+        for (int count : {150000, 1000000})
+            for (bool topLevel : {false, true}) {
+                const Gaps before = bigPhase(count, topLevel, false);
+                big[{count, topLevel}] = {before, bigPhase(count, topLevel, true)};
+            }
+
         std::printf("\nGoal: no gap longer than one 60 Hz frame (16.7 ms) with all fetches at once: %s (longest %.1f ms)\n",
                     both.longestMs <= 1000.0 / 60 ? "met" : "not met", both.longestMs);
         std::printf("= stall.longest %.1f\n= stall.over16 %d\n", both.longestMs, both.over16);
+        for (const auto &[key, gaps] : big)
+            std::printf("= stall.big_%d_%s %.1f %.1f\n", key.first, key.second ? "top" : "under",
+                        gaps.first.longestMs, gaps.second.longestMs);
         dlg.reset();
         hub.shutdown();
     }
