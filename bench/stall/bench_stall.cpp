@@ -15,6 +15,7 @@
 //
 //   bench_stall [--engine-flags=...] [--trace]
 #include "app/qvr_dlg.h"
+#include "browser/listing_tab.h"
 #include "browser/listing_tabs.h"
 #include "categories/category_answer.h"
 #include "categories/category_icons.h"
@@ -26,6 +27,7 @@
 #include "browser/browser_setup.h"
 #include "browser/explorer.h"
 #include "categories/my_tree_ctrl.h"
+#include "listings/result_page.h"
 #include "loopback_server.h"
 #include "net/request_paths.h"
 #include "net/request_text.h"
@@ -44,7 +46,12 @@
 
 #include <curl/curl.h>
 
+#include <QPushButton>
+#include <QTabBar>
+#include <QWebEngineSettings>
+
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <cstdio>
 #include <memory>
@@ -55,6 +62,12 @@ namespace {
 constexpr int kCategoryFetches = 50;
 constexpr int kPaipaiFetches = 20;
 constexpr int kChildrenPerAnswer = 40;
+constexpr int kBigAnswer = 10000;   // categories in the one big answer
+constexpr int kSearchRounds = 7;    // presses of the Paipai search, and as many bare pages
+
+// The slow server holds its answers back; for the timed search it answers at once, as a
+// server nearby does, so that what is measured is the program.
+std::atomic<bool> g_slowServer{true};
 
 QByteArray categoryAnswer(const QByteArray &parent, int count)
 {
@@ -109,6 +122,8 @@ LoopbackServer::Response answer(const LoopbackServer::Request &req)
         r.contentType = "text/xml";
         if (parent == "0") {
             r.body = categoryAnswer("", 20);
+        } else if (parent == "big") {
+            r.body = categoryAnswer("big", kBigAnswer);
         } else {
             // The slow server: the answer waits, then trickles out.
             r.body = categoryAnswer(parent, kChildrenPerAnswer);
@@ -121,9 +136,11 @@ LoopbackServer::Response answer(const LoopbackServer::Request &req)
         // Pictures from this server too (it answers 404 at once): a host that cannot be resolved
         // would keep every page loading for as long as the resolver waits.
         r.body = PaipaiAnswer::gbk(39).replace("http://img.example", "http://" + req.header("Host"));
-        r.delayMs = 300;
-        r.chunkSize = 1024;
-        r.chunkDelayMs = 30;
+        if (g_slowServer) {
+            r.delayMs = 300;
+            r.chunkSize = 1024;
+            r.chunkDelayMs = 30;
+        }
     } else {
         r.status = 404;
     }
@@ -243,6 +260,37 @@ int childrenOfTopLevel(QTreeWidget *tree)
     return n;
 }
 
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Milliseconds from start() until the view shows the listing title of a result page, taken
+// when the view says so (a polling wait would see it only when a busy event loop lets it look).
+double untilTitle(const std::function<QWebEngineView *()> &start)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QWebEngineView *view = start();
+    if (!view)
+        return -1;
+    double ms = -1;
+    QEventLoop loop;
+    const auto check = [&] {
+        if (ms < 0 && view->title() == QLatin1String("1/4000")) {
+            ms = clock.nsecsElapsed() / 1e6;
+            loop.quit();
+        }
+    };
+    QObject::connect(view, &QWebEngineView::titleChanged, &loop, check);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    check();
+    if (ms < 0)
+        loop.exec();
+    return ms;
+}
+
 void print(const char *what, const Gaps &g)
 {
     std::printf("%-58s %10.1f %8.1f %8d %8.0f\n", what, g.longestMs, g.p99Ms, g.over16, g.spanMs);
@@ -278,6 +326,61 @@ int main(int argc, char **argv)
         QTest::qWait(1000);
         const QRegularExpression listingTitle(QStringLiteral("^\\d+/\\d+$"));
 
+        // Pressing the Paipai search until the result page's title is on screen, against a bare
+        // view of the engine that is shown the same page bytes: both start from a view of
+        // their own, with scripts off, rounds alternating, before the other tabs load the engine.
+        g_slowServer = false;
+        // The marketplace switches on every change of its tab.
+        w->categories().marketTabs()->setCurrentIndex(1);
+        QPushButton *search = w->control<QPushButton>(ControlId::PaipaiSearch);
+        CMyTreeCtrl *paipaiTree = w->categories().tree(Marketplace::Paipai);
+        if (!search || !QTest::qWaitFor([&] { return search->isVisible() && paipaiTree->currentItem(); }, 10000)) {
+            std::fprintf(stderr, "the Paipai search button did not show\n");
+            return 1;
+        }
+        const QByteArray pageBytes = PaipaiResultPage(
+            PaipaiAnswer::gbk(39).replace("http://img.example", "http://" + server.host().toUtf8()),
+            w->listings().resultPageSettings());
+        std::vector<double> pressed, bare;
+        // The bare views sit in a window of their own, shown before the rounds, as the
+        // program's views sit in its window.
+        QWidget bareWindow;
+        bareWindow.resize(w->size());
+        bareWindow.show();
+        QTest::qWait(200);
+        std::vector<std::unique_ptr<QWebEngineView>> bareViews;
+        for (int round = 0; round < kSearchRounds; ++round) {
+            pressed.push_back(untilTitle([&]() -> QWebEngineView * {
+                QTest::mouseClick(search, Qt::LeftButton);
+                ListingTab *tab = w->listingTabs().current();
+                return tab ? tab->view() : nullptr;
+            }));
+            QTest::qWait(200);
+            bare.push_back(untilTitle([&]() -> QWebEngineView * {
+                auto view = std::make_unique<QWebEngineView>(&bareWindow);
+                if (ListingTab *tab = w->listingTabs().current())
+                    view->setGeometry(tab->view()->geometry());
+                view->page()->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+                view->show();
+                view->setContent(pageBytes, QStringLiteral("text/html;charset=GBK"));
+                bareViews.push_back(std::move(view));
+                return bareViews.back().get();
+            }));
+            QTest::qWait(200);
+        }
+        bareViews.clear();
+        const double ours = median(pressed), engine = median(bare);
+        std::printf("Paipai search: press of the button to the result page's title on screen, median of %d\n",
+                    kSearchRounds);
+        std::printf("%-58s %10.1f ms\n", "quelvar, 39 records (fetch, read, write, show)", ours);
+        std::printf("%-58s %10.1f ms\n", "bare engine view shown the same page bytes", engine);
+        std::printf("Goal: at most 1.1 x the bare engine: %s (%.2f x)\n", ours > 0 && ours <= 1.1 * engine ? "met" : "not met",
+                    engine > 0 ? ours / engine : 0.0);
+        std::printf("= search.pressed %.1f\n= search.bare %.1f\n\n", ours, engine);
+        // Back to the slow server and the Taobao tree for the stall phases.
+        g_slowServer = true;
+        w->categories().marketTabs()->setCurrentIndex(0);
+        QTest::qWait(500);
         std::printf("Window thread: event-loop gaps under a 1 ms timer (a gap is the longest the loop was busy)\n");
         std::printf("%-58s %10s %8s %8s %8s\n", "phase", "longest", "99%", ">16ms", "span");
         std::printf("%-58s %10s %8s %8s %8s\n", "", "(ms)", "(ms)", "(gaps)", "(ms)");
@@ -359,6 +462,24 @@ int main(int argc, char **argv)
         const Gaps both = fetchPhase("50 category + 20 Paipai fetches at once, until all shown", kCategoryFetches, true);
         QTest::qWait(500);
 
+        // One answer of 10,000 categories under a category: read and inserted without a gap
+        // longer than a frame.
+        auto *bigParent = new CategoryItem(QStringLiteral("big"), CategoryNode{1, 1, QStringLiteral("big"), 0});
+        tree->addTopLevelItem(bigParent);
+        const int bigBefore = bigParent->childCount();
+        const Gaps big = watchLoop(
+            [&] {
+                w->categories().requestCategories(Marketplace::Taobao, bigParent, QStringLiteral("loading"));
+            },
+            [&] { return bigParent->childCount() >= bigBefore + kBigAnswer; }, 60000);
+        print("one answer of 10,000 categories, until all inserted", big);
+        if (bigParent->childCount() != bigBefore + kBigAnswer) {
+            std::printf("  only %d of %d categories inserted\n", bigParent->childCount() - bigBefore, kBigAnswer);
+            code = 1;
+        }
+
+        QTest::qWait(500);
+
         // One large answer into a fresh tree where the window's tree lies, until all its
         // categories are in: the old turn against the worker's reading and the slices.
         auto bigPhase = [&](int count, bool topLevel, bool sliced) {
@@ -413,19 +534,23 @@ int main(int argc, char **argv)
             QTest::qWait(300);
             return g;
         };
-        std::map<std::pair<int, bool>, std::pair<Gaps, Gaps>> big;
+        std::map<std::pair<int, bool>, std::pair<Gaps, Gaps>> large;
         for (int count : {150000, 1000000})
             for (bool topLevel : {false, true}) {
                 const Gaps before = bigPhase(count, topLevel, false);
-                big[{count, topLevel}] = {before, bigPhase(count, topLevel, true)};
+                large[{count, topLevel}] = {before, bigPhase(count, topLevel, true)};
             }
 
         std::printf("\nGoal: no gap longer than one 60 Hz frame (16.7 ms) with all fetches at once: %s (longest %.1f ms)\n",
                     both.longestMs <= 1000.0 / 60 ? "met" : "not met", both.longestMs);
-        std::printf("= stall.longest %.1f\n= stall.over16 %d\n", both.longestMs, both.over16);
-        for (const auto &[key, gaps] : big)
+        std::printf("Goal: no gap longer than one frame while 10,000 categories go in: %s (longest %.1f ms)\n",
+                    big.longestMs <= 1000.0 / 60 ? "met" : "not met", big.longestMs);
+        std::printf("= stall.longest %.1f\n= stall.over16 %d\n= stall.big_longest %.1f\n", both.longestMs,
+                    both.over16, big.longestMs);
+        for (const auto &[key, gaps] : large)
             std::printf("= stall.big_%d_%s %.1f %.1f\n", key.first, key.second ? "top" : "under",
                         gaps.first.longestMs, gaps.second.longestMs);
+
         dlg.reset();
         hub.shutdown();
     }

@@ -111,15 +111,15 @@ void TestHostileServers::categoryAnswers_data()
     QTest::newRow("100 MB, reset at 50 MB") << categoryAnswer({{"16", women}}, padding(kHuge), {{"30", men}})
                                             << int(Mode::ResetMidBody) << true << none << none << failureTitle();
     QTest::newRow("reset mid-body") << sound << int(Mode::ResetMidBody) << false << none << none << failureTitle();
-    // A reader that meets a well-formedness error delivers nothing, so a cut or broken answer
-    // never becomes a half-filled tree; it is still an answer, and the window says so.
-    QTest::newRow("truncated in a name") << sound.left(sound.indexOf(men) + 3) << int(Mode::Normal) << false << none
-                                         << none << productTitle();
+    // A cut or broken answer reads as far as it goes: the categories that ended before the cut or
+    // the error are inserted, the one it fell in is not, and the window says it was an answer.
+    QTest::newRow("truncated in a name") << sound.left(sound.indexOf(men) + 3) << int(Mode::Normal) << false
+                                         << L({"16"}) << QStringList{zh(u"女装")} << productTitle();
     QTest::newRow("truncated in a tag") << sound.left(sound.indexOf("<cid>30") + 3) << int(Mode::Normal) << false
-                                        << none << none << productTitle();
+                                        << L({"16"}) << none << productTitle();
     QTest::newRow("mismatched end tag")
         << categoryAnswer({{"16", women}}, "<item_cat><cid>30</cid></oops>", {{"40", men}}) << int(Mode::Normal)
-        << false << none << none << productTitle();
+        << false << L({"16"}) << none << productTitle();
     QTest::newRow("not XML") << QByteArray("\x89PNG\r\n\x1a\n\x01\x02\x03 garbage <<<>>> &&&", 28) << int(Mode::Normal)
                              << false << none << none << productTitle();
     QTest::newRow("only a declaration") << QByteArray("<?xml version=\"1.0\"?>") << int(Mode::Normal) << false
@@ -129,22 +129,21 @@ void TestHostileServers::categoryAnswers_data()
                                           << int(Mode::Normal) << false << L({"16", "30"}) << none << productTitle();
     QTest::newRow("invalid UTF-8 bytes") << categoryAnswer({{"16", brokenUtf8()}, {"30", men}}) << int(Mode::Normal)
                                          << false << L({"16", "30"}) << none << productTitle();
-    // The decoder does not look at the bytes after a lead byte: a character cut short eats the
-    // "<" after it, and the five-byte form of 2^21 keeps only its low 16 bits, a zero. Either
-    // breaks the markup, and the answer as a whole is not read.
+    // A character cut short, or a five-byte form, becomes replacement characters; the "<" after
+    // it stays markup, and both categories are read.
     QTest::newRow("character cut before markup") << categoryAnswer({{"16", QByteArray("f\xE6\xB7")}, {"30", men}})
-                                                 << int(Mode::Normal) << false << none << none << productTitle();
+                                                 << int(Mode::Normal) << false << L({"16", "30"}) << none << productTitle();
     QTest::newRow("five-byte form") << categoryAnswer({{"16", QByteArray("c\xF8\x88\x80\x80\x80")}, {"30", men}})
-                                    << int(Mode::Normal) << false << none << none << productTitle();
+                                    << int(Mode::Normal) << false << L({"16", "30"}) << none << productTitle();
     // UTF-16 has a zero byte after "<": the answer reads as a text that holds no category.
     QTest::newRow("UTF-16 with BOM") << utf16le(QString::fromUtf8(sound), true) << int(Mode::Normal) << false << none
                                      << none << productTitle();
     QTest::newRow("UTF-16 without BOM") << utf16le(QString::fromUtf8(sound), false) << int(Mode::Normal) << false
                                         << none << none << productTitle();
-    // The answer is read up to its first zero byte; what is left is cut, and so not read.
+    // The answer is read up to its first zero byte, as an answer cut there.
     QTest::newRow("zero byte inside") << sound.left(sound.indexOf("<item_cat><cid>30")) + QByteArray(1, '\0')
                                              + sound.mid(sound.indexOf("<item_cat><cid>30"))
-                                      << int(Mode::Normal) << false << none << none << productTitle();
+                                      << int(Mode::Normal) << false << L({"16"}) << none << productTitle();
 }
 
 void TestHostileServers::categoryAnswers()
@@ -207,14 +206,14 @@ void TestHostileServers::paipaiAnswers_data()
                                             << int(Mode::ResetMidBody) << true << QStringList() << true;
     QTest::newRow("reset mid-body") << sound << int(Mode::ResetMidBody) << false << QStringList() << true;
     QTest::newRow("closed mid-body") << sound << int(Mode::CloseMidBody) << false << QStringList() << true;
-    // A reader that meets a well-formedness error delivers nothing: the tab shows an empty
-    // listing (there is an "imgL"), never half a page.
+    // A cut or broken answer shows the records that ended before the cut or the error, never
+    // the half of the one it fell in.
     QTest::newRow("truncated in a record") << sound.left(sound.indexOf("rec-2") + 3) << int(Mode::Normal) << false
-                                           << QStringList() << false;
+                                           << L({"rec-1"}) << false;
     QTest::newRow("truncated before any record") << sound.left(sound.indexOf("<record>") + 4) << int(Mode::Normal)
                                                  << false << QStringList() << true;
     QTest::newRow("mismatched end tag") << paipaiAnswer({"rec-1"}, "<record><text>rec-2</txet></record>", {"rec-3"})
-                                        << int(Mode::Normal) << false << QStringList() << false;
+                                        << int(Mode::Normal) << false << L({"rec-1"}) << false;
     // Fields missing or empty: the item is still shown, with nothing where they would be.
     QTest::newRow("record without picture or link")
         << paipaiAnswer({"rec-1"}, "<record><text>rec-2</text><img></img><imgL/><credit/></record>") << int(Mode::Normal)
