@@ -4,10 +4,12 @@
 // Read categories into a tree: a large answer goes in slice by slice over turns of the event
 // loop, complete and in order; an answer for another category goes in beside it, a second one
 // for the same category behind it; closing or opening the category meanwhile, and a tree that
-// goes away with slices waiting, lose nothing and keep nothing.
+// goes away with slices waiting, lose nothing and keep nothing. The same for an answer's text
+// through InsertCategoryNodes.
 #include "categories/category_icons.h"
 #include "categories/category_item.h"
 #include "categories/insert_category_entries.h"
+#include "categories/insert_category_nodes.h"
 #include "categories/my_tree_ctrl.h"
 #include "window_test_main.h"
 
@@ -20,6 +22,15 @@
 namespace {
 // Several slices, a few hundred milliseconds under the sanitizers.
 constexpr int kLarge = int(kCategorySlice) * 5 + 123;
+
+QByteArray answer(const QByteArray &prefix, int count)
+{
+    QByteArray xml = "<itemcats_get_response><item_cats>";
+    for (int i = 0; i < count; ++i)
+        xml += "<item_cat><cid>" + prefix + QByteArray::number(i) + "</cid><is_parent>true</is_parent><name>" + prefix +
+               QByteArray::number(i) + "</name></item_cat>";
+    return xml + "</item_cats></itemcats_get_response>";
+}
 
 std::vector<CategoryEntry> entries(const QString &prefix, int count)
 {
@@ -88,6 +99,10 @@ private Q_SLOTS:
     void sameParentWaitsItsTurn();
     void parentClosedAndOpenedMidway();
     void treeGoneWithSlicesWaiting();
+    // The same through InsertCategoryNodes, from the answer's text.
+    void textAnswerGoesInOverTurns();
+    void textAnswersKeepTheirOrder();
+    void textTreeGoneWithSlicesWaiting();
 };
 
 void TestInsertCategoryEntries::largeAnswerOverTurns_data()
@@ -241,6 +256,58 @@ void TestInsertCategoryEntries::treeGoneWithSlicesWaiting()
     QTRY_VERIFY(marker);
     QCOMPARE(CategoryItem::liveCount(), before);
     QCOMPARE(done, 0);
+}
+
+void TestInsertCategoryEntries::textAnswerGoesInOverTurns()
+{
+    CMyTreeCtrl tree;
+    tree.show();
+    const int n = int(kCategorySlice) + 300;
+    const QByteArray big = answer("c", n);
+    InsertCategoryNodes(big.constData(), &tree, nullptr);
+    // The top level is made off the tree over turns, without blocking the window, and attached
+    // when complete.
+    QCOMPARE(tree.topLevelItemCount(), 0);
+    QCOMPARE(CategoryInsertionsPending(&tree), 1);
+    QTRY_COMPARE(tree.topLevelItemCount(), n);
+    QCOMPARE(cids(&tree, nullptr), expected(QStringLiteral("c"), n));
+}
+
+void TestInsertCategoryEntries::textAnswersKeepTheirOrder()
+{
+    CMyTreeCtrl tree;
+    auto *parent = new CategoryItem(QStringLiteral("p"), CategoryNode{1, 1, QStringLiteral("p"), 7});
+    tree.addTopLevelItem(parent);
+    const int n = int(kCategorySlice) + 200;
+    const QByteArray first = answer("a", n);
+    const QByteArray second = answer("b", 3);
+    InsertCategoryNodes(first.constData(), &tree, parent);
+    InsertCategoryNodes(second.constData(), &tree, parent);
+    // Both answers mark the parent loaded at once; the first slice is in, and the second's
+    // categories come after the first's.
+    QCOMPARE(parent->node.childrenPending, 0);
+    QCOMPARE(parent->childCount(), int(kCategorySlice));
+    QTRY_COMPARE(parent->childCount(), n + 3);
+    QCOMPARE(cids(&tree, parent), expected(QStringLiteral("a"), n) + expected(QStringLiteral("b"), 3));
+    QCOMPARE(NodeOf(parent->child(n + 2))->iconIndex, 7);
+}
+
+void TestInsertCategoryEntries::textTreeGoneWithSlicesWaiting()
+{
+    const int before = CategoryItem::liveCount();
+    {
+        auto tree = std::make_unique<CMyTreeCtrl>();
+        const QByteArray big = answer("c", int(kCategorySlice) * 2 + 500);
+        InsertCategoryNodes(big.constData(), tree.get(), nullptr);
+        QCOMPARE(CategoryInsertionsPending(tree.get()), 1);
+    }
+    // Nothing of the answer is left, and no slice runs into the tree that is gone: a marker
+    // posted after the next slice was due arrives, and still no item was made.
+    QCOMPARE(CategoryItem::liveCount(), before);
+    bool marker = false;
+    QTimer::singleShot(0, this, [&marker] { marker = true; });
+    QTRY_VERIFY(marker);
+    QCOMPARE(CategoryItem::liveCount(), before);
 }
 
 // The program's process set-up: without it a display's GL driver module leaks under ASan.
