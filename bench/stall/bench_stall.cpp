@@ -547,9 +547,11 @@ int main(int argc, char **argv)
                     big.longestMs <= 1000.0 / 60 ? "met" : "not met", big.longestMs);
         std::printf("= stall.longest %.1f\n= stall.over16 %d\n= stall.big_longest %.1f\n", both.longestMs,
                     both.over16, big.longestMs);
-        for (const auto &[key, gaps] : large)
-            std::printf("= stall.big_%d_%s %.1f %.1f\n", key.first, key.second ? "top" : "under",
-                        gaps.first.longestMs, gaps.second.longestMs);
+        for (const auto &[key, gaps] : large) {
+            const char *where = key.second ? "top" : "under";
+            std::printf("= stall.big_%d_%s.before %.1f\n= stall.big_%d_%s.after %.1f\n", key.first, where,
+                        gaps.first.longestMs, key.first, where, gaps.second.longestMs);
+        }
 
         dlg.reset();
         hub.shutdown();
