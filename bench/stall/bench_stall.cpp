@@ -38,6 +38,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QRegularExpression>
 #include <QTest>
@@ -83,6 +84,25 @@ QByteArray bigAnswer(int count)
 {
     QByteArray xml = categoryAnswer("big", count);
     return xml.append('\0').append('\0');
+}
+
+// Resident memory of this process in MB, now (VmRSS) or at its peak (VmHWM); writing "5" to
+// clear_refs starts the peak afresh.
+long residentMb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLong() / 1024;
+    return -1;
+}
+void resetPeakResident()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
 }
 
 // The answer's turn as it was: read and inserted at once on the window thread.
@@ -498,6 +518,8 @@ int main(int argc, char **argv)
             fresh->raise();
             QTest::qWait(200);
             CMyTreeCtrl *t = fresh.get();
+            resetPeakResident();
+            const long residentBefore = residentMb("VmRSS:");
             std::thread reader;
             bool done = false;
             const Gaps g = watchLoop(
@@ -526,6 +548,7 @@ int main(int argc, char **argv)
             std::snprintf(name, sizeof name, "%s%d categories, %s, %s", count >= 1000000 ? "" : "  ", count,
                           topLevel ? "top level" : "under a category", sliced ? "worker + slices" : "in one go");
             print(name, g);
+            std::printf("  %58s peak %+ld MB\n", "", residentMb("VmHWM:") - residentBefore);
             if (in != count) {
                 std::printf("  only %d of %d categories inserted\n", in, count);
                 code = 1;
