@@ -11,6 +11,7 @@
 #include "categories/insert_category_entries.h"
 #include "categories/insert_category_nodes.h"
 #include "categories/my_tree_ctrl.h"
+#include "turn_counter.h"
 #include "window_test_main.h"
 
 #include <QApplication>
@@ -60,23 +61,6 @@ QStringList cids(QTreeWidget *tree, QTreeWidgetItem *parent)
     }
     return out;
 }
-
-// Turns of the event loop: a timer without delay ticks once a turn.
-class TurnCounter final : public QObject
-{
-public:
-    explicit TurnCounter(std::function<bool()> during)
-        : m_during(std::move(during))
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] { ticksDuring += m_during() ? 1 : 0; });
-        m_timer.start(0);
-    }
-    int ticksDuring = 0;
-
-private:
-    std::function<bool()> m_during;
-    QTimer m_timer;
-};
 
 CategoryItem *addParent(CMyTreeCtrl &tree, const QString &cid, int iconIndex)
 {
@@ -137,7 +121,7 @@ void TestInsertCategoryEntries::largeAnswerOverTurns()
     QCOMPARE(done, 0);
     QTRY_COMPARE(done, 1);
     QCOMPARE(CategoryInsertionsPending(&tree), 0);
-    QVERIFY2(turns.ticksDuring >= 2, qPrintable(QString::number(turns.ticksDuring)));
+    QVERIFY2(turns.turnsDuring >= 2, qPrintable(QString::number(turns.turnsDuring)));
     QStringList all = expected(QStringLiteral("c"), kLarge);
     if (topLevel)
         all.prepend(QStringLiteral("first"));

@@ -16,14 +16,11 @@
 #include "net/worker_hub.h"
 #include "text/gbk.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
 #include <QTabBar>
 #include <QTest>
-#include <QTimer>
 
-#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -277,37 +274,6 @@ struct Window
     WorkerHub hub;
     ServerSettings settings;
     std::unique_ptr<CQVRDlg> dlg;
-};
-
-// Counts the turns of the window thread's event loop: a timer that ticks every 10 ms (or every
-// turn, with an interval of 0), and the ticks that came while a condition held (a transfer in
-// progress, say). The longest gap
-// between two ticks is kept for the log, not judged.
-class Ticker final : public QObject
-{
-public:
-    explicit Ticker(std::function<bool()> during, int intervalMs = 10)
-        : m_during(std::move(during))
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            ++ticks;
-            if (m_during())
-                ++ticksDuring;
-            if (m_clock.isValid())
-                longestGapMs = qMax(longestGapMs, m_clock.restart());
-            else
-                m_clock.start();
-        });
-        m_timer.start(intervalMs);
-    }
-    int ticks = 0;
-    int ticksDuring = 0;
-    qint64 longestGapMs = 0;
-
-private:
-    std::function<bool()> m_during;
-    QTimer m_timer;
-    QElapsedTimer m_clock;
 };
 
 } // namespace faulttest

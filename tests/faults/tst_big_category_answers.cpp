@@ -10,6 +10,7 @@
 // The stall this removes is measured by bench/stall.
 #include "categories/insert_category_entries.h"
 #include "hostile_vendor.h"
+#include "turn_counter.h"
 #include "window_test_main.h"
 
 #include <QApplication>
@@ -98,15 +99,15 @@ void TestBigCategoryAnswers::bigTopLevel()
     {
         Window w(vendor);
         CMyTreeCtrl *tree = w.dlg->categories().tree(Marketplace::Taobao);
-        Ticker ticker([&] { return CategoryInsertionsPending(tree) > 0; }, 0);
+        TurnCounter turns([&] { return CategoryInsertionsPending(tree) > 0; });
         QVERIFY(w.started());
         QTRY_VERIFY_WITH_TIMEOUT(w.dlg->windowTitle() != topLevelStatus(), 120000);
         QCOMPARE(w.dlg->windowTitle(), productTitle());
         QCOMPARE(w.topLevelCids(tree), numberedCids(QStringLiteral("t"), kBig));
         QCOMPARE(tree->topLevelItem(kBig)->text(0), zh(u"分类") + QString::number(kBig - 1));
         // The window thread's loop turned between the slices.
-        QVERIFY2(ticker.ticksDuring >= 2, qPrintable(QString::number(ticker.ticksDuring)));
-        qInfo("%d turns while the categories went in, longest gap %lld ms", ticker.ticksDuring, ticker.longestGapMs);
+        QVERIFY2(turns.turnsDuring >= 2, qPrintable(QString::number(turns.turnsDuring)));
+        qInfo("%d turns while the categories went in", turns.turnsDuring);
         // The tree works: a category click opens its listing.
         w.dlg->OnNMClickTaobaoTree(tree->topLevelItem(kBig), false);
         QCOMPARE(w.dlg->listingTabs().count(), 2);
@@ -128,7 +129,7 @@ void TestBigCategoryAnswers::bigUnderCategory()
         CMyTreeCtrl *tree = w.dlg->categories().tree(Marketplace::Taobao);
         QTreeWidgetItem *big = tree->topLevelItem(1);
         QTreeWidgetItem *small = tree->topLevelItem(2);
-        Ticker ticker([&] { return CategoryInsertionsPending(tree) > 0; }, 0);
+        TurnCounter turns([&] { return CategoryInsertionsPending(tree) > 0; });
         NodeOf(big)->isParent = 1;
         NodeOf(small)->isParent = 1;
         w.dlg->OnNMClickTaobaoTree(big, true);
@@ -150,8 +151,8 @@ void TestBigCategoryAnswers::bigUnderCategory()
         QCOMPARE(NodeOf(big)->childrenPending, 0);
         QCOMPARE(vendor.count(targetFor("16")), 2);
         QCOMPARE(w.dlg->windowTitle(), productTitle());
-        QVERIFY2(ticker.ticksDuring >= 2, qPrintable(QString::number(ticker.ticksDuring)));
-        qInfo("%d turns while the categories went in, longest gap %lld ms", ticker.ticksDuring, ticker.longestGapMs);
+        QVERIFY2(turns.turnsDuring >= 2, qPrintable(QString::number(turns.turnsDuring)));
+        qInfo("%d turns while the categories went in", turns.turnsDuring);
     }
     QCOMPARE(CategoryItem::liveCount(), liveBefore);
 }

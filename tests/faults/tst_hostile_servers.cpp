@@ -28,6 +28,36 @@ QString loadingTitle() { return zh(u"正在载入数据,请稍候..."); }
 
 constexpr qsizetype kHuge = 100 * 1024 * 1024;
 
+// Counts the turns of the window thread's event loop: a timer that ticks every 10 ms, and the
+// ticks that came while a condition held (a transfer in progress, say). The longest gap
+// between two ticks is kept for the log, not judged.
+class Ticker : public QObject
+{
+public:
+    explicit Ticker(std::function<bool()> during)
+        : m_during(std::move(during))
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            ++ticks;
+            if (m_during())
+                ++ticksDuring;
+            if (m_clock.isValid())
+                longestGapMs = qMax(longestGapMs, m_clock.restart());
+            else
+                m_clock.start();
+        });
+        m_timer.start(10);
+    }
+    int ticks = 0;
+    int ticksDuring = 0;
+    qint64 longestGapMs = 0;
+
+private:
+    std::function<bool()> m_during;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+};
+
 QString pageHtml(CExplorer *b)
 {
     QString html;
