@@ -13,6 +13,7 @@ packages=(
   libsystemd-dev systemd
   libbenchmark-dev clang libclang-rt-14-dev
   xvfb xauth x11-utils
+  dbus dbus-daemon at-spi2-core python3-pyatspi
   fonts-noto-cjk fonts-wqy-microhei
   python3 python3-pil
   curl wrk
