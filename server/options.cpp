@@ -43,7 +43,10 @@ std::string usageText()
          "  --media-port N          pictures, shops, icons, counter (default 8663)\n"
          "                          a port of 0 means any free port\n"
          "  --data PATH             catalogue file (default " + defaultDataFile() + ")\n"
-         "  --demo-size small|full  demo catalogue made when the file does not exist (default full)\n"
+         "  --database URI          catalogue in PostgreSQL instead of the file (libpq address, e.g.\n"
+         "                          postgresql://user@127.0.0.1:5432/quelvar); the demo loads into an empty one\n"
+         "  --database-pool N       connections to the database (default 8)\n"
+         "  --demo-size small|full  demo catalogue made when there is none yet (default full)\n"
          "  --version-answer V      current version announced to the program (default 1.0.2)\n"
          "  --update-file PATH      program file served as /taobao/qvr.exe\n"
          "  --update-sig PATH       its detached Ed25519 signature, served as /taobao/qvr.exe.sig\n"
@@ -86,7 +89,7 @@ std::optional<ServerOptions> parseOptions(const std::vector<std::string> &args, 
       continue;
     }
     static const char *known[] = {"--address", "--primary-port", "--backup-port", "--paipai-port", "--media-port",
-                                  "--data", "--demo-size", "--version-answer", "--update-file", "--update-sig",
+                                  "--data", "--database", "--database-pool", "--demo-size", "--version-answer", "--update-file", "--update-sig",
                                   "--public-host", "--threads"};
     if (std::find(std::begin(known), std::end(known), name) == std::end(known)) return fail("unknown option " + name);
     if (!value) {
@@ -108,6 +111,13 @@ std::optional<ServerOptions> parseOptions(const std::vector<std::string> &args, 
     } else if (name == "--data") {
       if (v.empty()) return fail("--data needs a path");
       o.dataFile = v;
+    } else if (name == "--database") {
+      if (v.empty()) return fail("--database needs a PostgreSQL address");
+      o.database = v;
+    } else if (name == "--database-pool") {
+      const auto n = parseInteger(v);
+      if (!n || *n < 1 || *n > 256) return fail("--database-pool must be 1 to 256");
+      o.databasePool = static_cast<int>(*n);
     } else if (name == "--demo-size") {
       if (v == "small") o.demoSize = DemoSize::Small;
       else if (v == "full") o.demoSize = DemoSize::Full;
@@ -131,6 +141,7 @@ std::optional<ServerOptions> parseOptions(const std::vector<std::string> &args, 
       o.threads = static_cast<int>(*n);
     }
   }
+  if (!o.database.empty() && !o.dataFile.empty()) return fail("--data and --database name two catalogues: give one");
   if (o.dataFile.empty()) o.dataFile = defaultDataFile();
   return o;
 }
