@@ -10,6 +10,7 @@ packages=(
   libgl-dev libxkbcommon-dev
   libcurl4-openssl-dev libpugixml-dev libssl-dev openssl
   libcpp-httplib-dev libsqlite3-dev sqlite3 zlib1g-dev
+  libpq-dev postgresql haproxy
   libbenchmark-dev clang libclang-rt-14-dev
   xvfb xauth x11-utils
   fonts-noto-cjk fonts-wqy-microhei

@@ -94,7 +94,7 @@ int main(int argc, char **argv)
       return 1;
     }
   }
-  service.setMediaPort(ports[3].bound);
+  service.setMediaPort(options->publicMediaPort ? options->publicMediaPort : ports[3].bound);
 
   // A port whose accept loop ends by itself takes the whole server down: a server that answers
   // on three of its four ports would look healthy to anyone who only checks one.

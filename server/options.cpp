@@ -51,6 +51,7 @@ std::string usageText()
          "  --update-file PATH      program file served as /taobao/qvr.exe\n"
          "  --update-sig PATH       its detached Ed25519 signature, served as /taobao/qvr.exe.sig\n"
          "  --public-host NAME      host name in links to the media port (default: the request's host)\n"
+         "  --public-media-port N   port in those links (default: the media port), e.g. a load balancer's\n"
          "  --threads N             workers per port (default 32)\n";
 }
 
@@ -90,7 +91,7 @@ std::optional<ServerOptions> parseOptions(const std::vector<std::string> &args, 
     }
     static const char *known[] = {"--address", "--primary-port", "--backup-port", "--paipai-port", "--media-port",
                                   "--data", "--database", "--database-pool", "--demo-size", "--version-answer", "--update-file", "--update-sig",
-                                  "--public-host", "--threads"};
+                                  "--public-host", "--public-media-port", "--threads"};
     if (std::find(std::begin(known), std::end(known), name) == std::end(known)) return fail("unknown option " + name);
     if (!value) {
       if (i + 1 >= args.size()) return fail(name + " needs a value");
@@ -135,6 +136,8 @@ std::optional<ServerOptions> parseOptions(const std::vector<std::string> &args, 
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != ':' && c != '[' && c != ']')
           return fail("--public-host: a host name or address, without scheme or port");
       o.publicHost = v;
+    } else if (name == "--public-media-port") {
+      if (!readPort(v, &o.publicMediaPort) || o.publicMediaPort == 0) return fail("--public-media-port: not a port: " + v);
     } else if (name == "--threads") {
       const auto n = parseInteger(v);
       if (!n || *n < 1 || *n > 1024) return fail("--threads must be 1 to 1024");

@@ -24,6 +24,7 @@ struct ServerOptions {
   std::string updateFile;
   std::string updateSignature;
   std::string publicHost;
+  int publicMediaPort = 0;           // port in links to the media service; 0: the media port
   int threads = 32;                  // workers per listening port
   bool help = false;
 };

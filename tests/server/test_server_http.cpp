@@ -334,6 +334,33 @@ private slots:
     QCOMPARE(get(srv().mediaPort(), "/item/999").status, 404);
   }
 
+  // Behind a load balancer the links name the balancer: its host and its media port.
+  void linksNameThePublicMediaService_data()
+  {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("media");  // %PORT%: the server's own media port
+    QTest::newRow("own port") << QStringList() << QStringLiteral("http://127.0.0.1:%PORT%");
+    QTest::newRow("public host") << QStringList{QStringLiteral("--public-host"), QStringLiteral("shop.example")}
+                                 << QStringLiteral("http://shop.example:%PORT%");
+    QTest::newRow("public host and port") << QStringList{QStringLiteral("--public-host"), QStringLiteral("127.0.0.1"),
+                                                         QStringLiteral("--public-media-port"), QStringLiteral("18663")}
+                                          << QStringLiteral("http://127.0.0.1:18663");
+  }
+
+  void linksNameThePublicMediaService()
+  {
+    QFETCH(QStringList, args);
+    QFETCH(QString, media);
+    BundledServer s(fixtureArgs() + args);
+    QVERIFY2(s.start(), qPrintable(s.failure()));
+    const std::string base = media.replace(QStringLiteral("%PORT%"), QString::number(s.mediaPort())).toStdString();
+    const Reply listing = get(s.primaryPort(), search("16", "", "price_asc", "", "", "", "1"), {{"Referer", "http://quelvar/"}});
+    QVERIFY2(listing.body.find("href=\"" + base + "/item/5\"") != std::string::npos, listing.body.c_str());
+    QVERIFY(listing.body.find("<a href=\"" + base + "/100\">") != std::string::npos);
+    const Reply answer = get(s.paipaiPort(), paipai("0", "80", "", "", "1"));
+    QVERIFY(gbkToUtf8(answer.body).find("<link>" + base + "/item/7</link>") != std::string::npos);
+  }
+
   void refererMark_data()
   {
     QTest::addColumn<std::string>("referer");  // "-": no header at all
