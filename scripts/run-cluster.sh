@@ -5,8 +5,9 @@
 # Runs until Ctrl-C (or SIGTERM), then stops everything and removes the cluster's folder.
 #
 #   scripts/run-cluster.sh N [--ports PRIMARY,BACKUP,PAIPAI,MEDIA | --free-ports] [--state FILE]
-#                            [--demo small|full] [-- SERVER-OPTION ...]
+#                            [--demo small|full] [--sqlite] [-- SERVER-OPTION ...]
 #
+# --sqlite puts the instances on one SQLite file instead (no PostgreSQL), for comparison.
 # The balancer takes the program's default ports 8660-8663 unless told otherwise, so the
 # program built with its defaults talks to the cluster. --free-ports picks four free ports;
 # --state FILE writes the ports and process ids as shell assignments once everything is up
@@ -17,7 +18,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=lib/throwaway-postgres.sh
 source "$root/scripts/lib/throwaway-postgres.sh"
 
-usage() { sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+usage() { sed -n '2,/^set -euo/p' "$0" | grep '^#' | sed 's/^# \{0,1\}//' >&2; exit 2; }
 [ $# -ge 1 ] || usage
 count=$1
 shift
@@ -25,6 +26,7 @@ shift
 balancer_ports=(8660 8661 8662 8663)
 state=""
 demo=full
+sqlite=no
 extra=()
 while [ $# -gt 0 ]; do
   case $1 in
@@ -32,6 +34,7 @@ while [ $# -gt 0 ]; do
     --free-ports) balancer_ports=(); shift ;;
     --state) state=$2; shift 2 ;;
     --demo) demo=$2; shift 2 ;;
+    --sqlite) sqlite=yes; shift ;;
     --) shift; extra=("$@"); break ;;
     *) usage ;;
   esac
@@ -62,14 +65,19 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# Room for every instance's pool beside the tools.
-pg_start "$work" max_connections=400 shared_buffers=256MB
-echo "PostgreSQL on 127.0.0.1:$PG_PORT ($PG_URI)"
+if [ "$sqlite" = yes ]; then
+  store=(--data "$work/catalogue.sqlite")
+else
+  # Room for every instance's pool beside the tools.
+  pg_start "$work" max_connections=400 shared_buffers=256MB
+  echo "PostgreSQL on 127.0.0.1:$PG_PORT ($PG_URI)"
+  store=(--database "$PG_URI")
+fi
 
 for i in $(seq 1 "$count"); do
   # Started together: the first one loads the demo into the empty database, the others wait
   # for it and use it.
-  "$server" --database "$PG_URI" --demo-size "$demo" --address 127.0.0.1 \
+  "$server" "${store[@]}" --demo-size "$demo" --address 127.0.0.1 \
     --primary-port 0 --backup-port 0 --paipai-port 0 --media-port 0 \
     --public-host 127.0.0.1 --public-media-port "${balancer_ports[3]}" "${extra[@]}" \
     >"$work/instance-$i.out" 2>"$work/instance-$i.log" &
@@ -102,6 +110,8 @@ cfg=$work/haproxy.cfg
   echo "  timeout connect 1s"
   echo "  timeout client 30s"
   echo "  timeout server 30s"
+  echo "  timeout queue 10s"
+  echo "  timeout check 2s"
   echo "  retries 2"
   echo "  option redispatch 1"
   echo "  option http-keep-alive"
@@ -116,7 +126,10 @@ cfg=$work/haproxy.cfg
     echo "  balance roundrobin"
     echo "  option httpchk GET ${checks[$s]}"
     echo "  http-check expect status 200"
-    echo "  default-server check inter 500ms fall 2 rise 2"
+    # An instance serves each open connection with one of its worker threads (--threads,
+    # 32 per port): the balancer opens fewer than that and queues the rest, so that a loaded
+    # instance still has a thread for the health check and is not taken out for being busy.
+    echo "  default-server check inter 500ms fall 2 rise 2 maxconn 24"
     # A read that met a server dying under it goes to another one; the media service counts
     # views, and a view is never sent twice.
     if [ "$name" != media ]; then echo "  retry-on conn-failure empty-response response-timeout"; fi

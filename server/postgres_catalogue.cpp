@@ -519,7 +519,8 @@ bool loadCatalogueIntoPostgres(const std::string &uri, const std::string &sqlite
       for (const Table &t : tables) copyTable(from, to, t);
       execScript(to, indexSql);
       execScript(to, "COMMIT");
-      execScript(to, "ANALYZE");
+      // The visibility map lets the counts of a listing read the indexes alone.
+      execScript(to, "VACUUM ANALYZE");
       ok = true;
     }
   } catch (const CatalogueError &e) {

@@ -3,6 +3,11 @@
 # fresh full demo catalogue, runs wrk against the listing pages, the category answers and the
 # other paths at 16 connections, and prints requests per second and the median latency.
 #
+# Then the same server behind HAProxy (scripts/run-cluster.sh): one instance on SQLite beside
+# 1, 2 and 4 instances on one PostgreSQL, the start listing page, a keyword search and a
+# category answer at CLUSTER_CONNECTIONS (64) connections, how the listing page grows with
+# instances, and the fault figures of scripts/cluster-faults.sh. CLUSTER=0 leaves that out.
+#
 #   bench/server/run.sh [path/to/quelvar-server]      (DURATION=10s CONNECTIONS=16 THREADS=4)
 set -euo pipefail
 
@@ -64,3 +69,68 @@ for c in "${cases[@]}"; do
   errors=$(awk '/Non-2xx|Socket errors/ {printf "  (%s)", $0}' <<<"$out")
   printf '%-40s %12s %12s%s\n' "$name" "$rps" "$median" "$errors"
 done
+
+[ "${CLUSTER:-1}" = 1 ] || exit 0
+root=$(cd "$here/../.." && pwd)
+command -v haproxy >/dev/null || { echo "haproxy is not installed (scripts/install-deps.sh)" >&2; exit 1; }
+cluster_connections=${CLUSTER_CONNECTIONS:-64}
+cluster_pid=""
+stop_cluster() {
+  if [ -n "$cluster_pid" ]; then kill "$cluster_pid" 2>/dev/null || true; wait "$cluster_pid" 2>/dev/null || true; fi
+  cluster_pid=""
+}
+trap 'stop_cluster; cleanup' EXIT
+
+cluster_cases=(
+  "listing, start page|PRIMARY_PORT|/taobao/tbk_items.php?sort=commissionVolume_desc&keyword=&cid=0&page_no=1&timestamp=957"
+  "listing, keyword search|PRIMARY_PORT|/taobao/tbk_items.php?cid=0&area=&sort=price_asc&keyword=$dress&$flags&start_price=&end_price=&$credit&page_no=1&timestamp=957"
+  "category answer, children|PRIMARY_PORT|/taobao/tb_itemcats.php?parent_cid=16&timestamp=957"
+)
+configs=("SQLite x1|1|--sqlite" "PostgreSQL x1|1|" "PostgreSQL x2|2|" "PostgreSQL x4|4|")
+declare -A rps med
+for cfg in "${configs[@]}"; do
+  IFS='|' read -r label n flag <<<"$cfg"
+  rm -f "$work/state"
+  # shellcheck disable=SC2086
+  QUELVAR_SERVER=$server "$root/scripts/run-cluster.sh" "$n" --free-ports --demo full --state "$work/state" $flag \
+    >"$work/cluster.log" 2>&1 &
+  cluster_pid=$!
+  for _ in $(seq 1 600); do
+    [ -f "$work/state" ] && break
+    kill -0 "$cluster_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -f "$work/state" ] || { cat "$work/cluster.log" >&2; exit 1; }
+  # shellcheck disable=SC1091
+  source "$work/state"
+  for c in "${cluster_cases[@]}"; do
+    IFS='|' read -r name portvar path <<<"$c"
+    out=$(wrk -t8 -c"$cluster_connections" -d"$duration" --latency -H 'Referer: http://quelvar/' "http://127.0.0.1:${!portvar}$path")
+    rps[$label,$name]=$(awk '/^Requests\/sec:/ {printf "%.0f", $2}' <<<"$out")
+    med[$label,$name]=$(awk '$1 == "50%" {print $2}' <<<"$out")
+    if grep -q 'Non-2xx\|Socket errors' <<<"$out"; then
+      echo "  ($label, $name: $(grep -E 'Non-2xx|Socket errors' <<<"$out" | tr -s ' ' | paste -sd';' -))"
+    fi
+  done
+  stop_cluster
+done
+
+echo
+printf 'Through HAProxy, %s connections, %s per case; requests/s (median latency)\n' "$cluster_connections" "$duration"
+printf '%-28s' "path"
+for cfg in "${configs[@]}"; do printf ' %22s' "${cfg%%|*}"; done
+printf ' %10s\n' "x4 / x1"
+for c in "${cluster_cases[@]}"; do
+  name=${c%%|*}
+  printf '%-28s' "$name"
+  for cfg in "${configs[@]}"; do
+    label=${cfg%%|*}
+    printf ' %22s' "${rps[$label,$name]} (${med[$label,$name]})"
+  done
+  printf ' %10s\n' "$(awk -v a="${rps[PostgreSQL x4,$name]}" -v b="${rps[PostgreSQL x1,$name]}" 'BEGIN { printf "%.2f", a / b }')"
+done
+echo "= cluster listing x4/x1 $(awk -v a="${rps[PostgreSQL x4,listing, start page]}" -v b="${rps[PostgreSQL x1,listing, start page]}" 'BEGIN { printf "%.2f", a / b }')"
+
+echo
+echo "Faults (scripts/cluster-faults.sh, 3 instances on PostgreSQL):"
+QUELVAR_SERVER=$server bash "$root/scripts/cluster-faults.sh" 3
