@@ -129,7 +129,6 @@ for c in "${cluster_cases[@]}"; do
   done
   printf ' %10s\n' "$(awk -v a="${rps[PostgreSQL x4,$name]}" -v b="${rps[PostgreSQL x1,$name]}" 'BEGIN { printf "%.2f", a / b }')"
 done
-echo "= cluster listing x4/x1 $(awk -v a="${rps[PostgreSQL x4,listing, start page]}" -v b="${rps[PostgreSQL x1,listing, start page]}" 'BEGIN { printf "%.2f", a / b }')"
 
 echo
 echo "Faults (scripts/cluster-faults.sh, 3 instances on PostgreSQL):"
