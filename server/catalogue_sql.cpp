@@ -76,6 +76,8 @@ GoodsFilter goodsFilter(const GoodsQuery &q, const std::optional<SqlCondition> &
   // filters nothing, and leaving it out keeps the order indexes usable.
   if (q.minCredit && *q.minCredit > 1) { f.where += " AND g.seller_credit >= ?"; f.args.emplace_back(std::int64_t{*q.minCredit}); }
   if (q.maxCredit && *q.maxCredit < 20) { f.where += " AND g.seller_credit <= ?"; f.args.emplace_back(std::int64_t{*q.maxCredit}); }
+  f.categoryOnly = q.areas.empty() && q.keyword.empty() && !q.requiredFlags && !q.minPriceCents && !q.maxPriceCents &&
+                   !(q.minCredit && *q.minCredit > 1) && !(q.maxCredit && *q.maxCredit < 20);
   return f;
 }
 

@@ -36,6 +36,7 @@ struct GoodsFilter {
   std::string where;               // " WHERE g.market = ? AND ..."
   std::vector<SqlValue> args;
   bool joinsSellers = false;       // the location filter reads the sellers table "s"
+  bool categoryOnly = true;        // no condition but the marketplace and the category
   bool matchesNothing = false;     // a value that no stored text can equal: answer without asking
 };
 

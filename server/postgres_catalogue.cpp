@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 namespace quelvar::server {
 
@@ -84,31 +85,76 @@ std::string numbered(const std::string &sql)
 constexpr Oid Int8Type = 20;
 constexpr Oid TextType = 25;
 
-std::unique_ptr<Result> query(PGconn *pg, const std::string &sql, const std::vector<SqlValue> &args = {})
-{
-  std::vector<std::string> texts;
-  texts.reserve(args.size());
-  std::vector<Oid> types;
-  for (const auto &a : args) {
-    if (const auto *n = std::get_if<std::int64_t>(&a)) {
-      texts.push_back(std::to_string(*n));
-      types.push_back(Int8Type);
-    } else {
-      texts.push_back(std::get<std::string>(a));
-      types.push_back(TextType);
+// Values in libpq's form: text, with each one's type, so that none is ever read as SQL.
+struct Params {
+  explicit Params(const std::vector<SqlValue> &args)
+  {
+    texts.reserve(args.size());
+    for (const auto &a : args) {
+      if (const auto *n = std::get_if<std::int64_t>(&a)) {
+        texts.push_back(std::to_string(*n));
+        types.push_back(Int8Type);
+      } else {
+        texts.push_back(std::get<std::string>(a));
+        types.push_back(TextType);
+      }
+    }
+    for (const auto &t : texts) {
+      values.push_back(t.c_str());
+      lengths.push_back(static_cast<int>(t.size()));
     }
   }
+  int count() const { return static_cast<int>(texts.size()); }
+
+  std::vector<std::string> texts;
+  std::vector<Oid> types;
   std::vector<const char *> values;
   std::vector<int> lengths;
-  for (const auto &t : texts) {
-    values.push_back(t.c_str());
-    lengths.push_back(static_cast<int>(t.size()));
-  }
-  PGresult *r = PQexecParams(pg, numbered(sql).c_str(), static_cast<int>(args.size()), types.data(), values.data(),
-                             lengths.data(), nullptr, 0);
+};
+
+std::unique_ptr<Result> checked(PGconn *pg, PGresult *r)
+{
   const auto status = PQresultStatus(r);
   if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) throwPgError(pg, r, "query");
   return std::make_unique<Result>(r);
+}
+
+std::unique_ptr<Result> query(PGconn *pg, const std::string &sql, const std::vector<SqlValue> &args = {})
+{
+  const Params p(args);
+  return checked(pg, PQexecParams(pg, numbered(sql).c_str(), p.count(), p.types.data(), p.values.data(),
+                                  p.lengths.data(), nullptr, 0));
+}
+
+// One pooled connection and the statements prepared on it. A prepared statement is parsed and
+// planned once, and its plan kept when it is as good as planning each call anew.
+struct Session {
+  PGconn *pg = nullptr;
+  std::unordered_map<std::string, std::string> prepared;  // SQL text to statement name
+  int named = 0;
+};
+
+enum class Plan { Kept, PerCall };
+
+// PerCall for what the values decide the plan of: a keyword's LIKE uses the trigram index only
+// when the planner sees the keyword.
+std::unique_ptr<Result> query(Session &s, const std::string &sql, const std::vector<SqlValue> &args = {},
+                              Plan plan = Plan::Kept)
+{
+  if (plan == Plan::PerCall) return query(s.pg, sql, args);
+  const Params p(args);
+  auto it = s.prepared.find(sql);
+  if (it == s.prepared.end()) {
+    // The texts differ only by which filters are present: a bounded set, but bounded here too.
+    if (s.prepared.size() >= 256) {
+      checked(s.pg, PQexec(s.pg, "DEALLOCATE ALL"));
+      s.prepared.clear();
+    }
+    const std::string name = "q" + std::to_string(++s.named);
+    checked(s.pg, PQprepare(s.pg, name.c_str(), numbered(sql).c_str(), p.count(), p.types.data()));
+    it = s.prepared.emplace(sql, name).first;
+  }
+  return checked(s.pg, PQexecPrepared(s.pg, it->second.c_str(), p.count(), p.values.data(), p.lengths.data(), nullptr, 0));
 }
 
 void execScript(PGconn *pg, const char *sql)
@@ -209,6 +255,14 @@ CREATE INDEX sellers_by_province ON sellers(province);
 CREATE INDEX sellers_by_city ON sellers(city);
 -- Substrings of any length: LIKE '%keyword%' is answered from the trigrams of the titles.
 CREATE INDEX goods_title_trigrams ON goods USING gin (title gin_trgm_ops);
+-- The number of goods of every category's subtree and of each whole marketplace ("0"), derived
+-- like the closure: the listing of a category without filters reads its total here instead of
+-- counting the subtree on every page (the goods never change once loaded).
+CREATE TABLE listing_totals(market bigint NOT NULL, cid text NOT NULL, total bigint NOT NULL, PRIMARY KEY(market, cid));
+INSERT INTO listing_totals
+  SELECT c.market, c.ancestor, count(*) FROM category_closure c JOIN goods g ON g.market = c.market AND g.cid = c.descendant
+  GROUP BY c.market, c.ancestor
+  UNION ALL SELECT market, '0', count(*) FROM goods GROUP BY market;
 )SQL";
 
 struct Table {
@@ -273,8 +327,8 @@ const char *loadLockSql = "SELECT pg_advisory_xact_lock(7415236)";
 } // namespace
 
 struct PostgresCatalogue::Connection {
-  PGconn *pg = nullptr;
-  ~Connection() { PQfinish(pg); }
+  Session session;
+  ~Connection() { PQfinish(session.pg); }
 };
 
 class PostgresCatalogue::Lease {
@@ -295,7 +349,7 @@ public:
     lock.unlock();
     try {
       m_conn = std::make_unique<Connection>();
-      m_conn->pg = connectTo(owner.m_uri);
+      m_conn->session.pg = connectTo(owner.m_uri);
     } catch (...) {
       m_conn.reset();
       giveBack();
@@ -318,7 +372,7 @@ public:
     m_owner.m_returned.notify_all();
   }
 
-  PGconn *pg() { return m_conn->pg; }
+  Session &session() { return m_conn->session; }
 
 private:
   void giveBack()
@@ -347,7 +401,7 @@ template <typename F> auto PostgresCatalogue::withConnection(bool retry, F &&wor
   for (int attempt = 0;; ++attempt) {
     Lease lease(*this);
     try {
-      return work(lease.pg());
+      return work(lease.session());
     } catch (const ConnectionLost &) {
       lease.discard();
       if (!retry || attempt > 0) throw;
@@ -369,7 +423,7 @@ PostgresCatalogue::~PostgresCatalogue() = default;
 
 std::string PostgresCatalogue::meta(const std::string &key)
 {
-  return withConnection(true, [&](PGconn *pg) {
+  return withConnection(true, [&](Session &pg) {
     const auto r = query(pg, "SELECT value FROM meta WHERE key = ?", {key});
     return r->rows() ? r->text(0, 0) : std::string();
   });
@@ -380,7 +434,7 @@ std::optional<std::vector<CategoryEntry>> PostgresCatalogue::children(Marketplac
   if (!storableText(cid)) return std::nullopt;
   const std::int64_t m = static_cast<int>(market);
   // One round trip: no row when the category is unknown, one row of NULLs for a known leaf.
-  return withConnection(true, [&](PGconn *pg) -> std::optional<std::vector<CategoryEntry>> {
+  return withConnection(true, [&](Session &pg) -> std::optional<std::vector<CategoryEntry>> {
     const auto r = query(pg,
                          "SELECT c.cid, c.name, c.is_parent FROM"
                          " (SELECT 1 WHERE ? = '0' OR EXISTS (SELECT 1 FROM categories WHERE market = ? AND cid = ?)) known"
@@ -408,13 +462,34 @@ GoodsPage PostgresCatalogue::search(const GoodsQuery &q)
   rowArgs.emplace_back(std::int64_t{size});
   rowArgs.emplace_back((pageNo - 1) * size);
 
-  return withConnection(true, [&](PGconn *pg) {
+  const std::string rowsSql = " FROM (SELECT g.*" + from + filter.where + order +
+                              " LIMIT ? OFFSET ?) g JOIN sellers s ON s.number = g.seller" + order;
+  const SqlValue market = std::int64_t{static_cast<int>(q.market)};
+  const SqlValue cid = q.cid.empty() ? std::string("0") : q.cid;
+  const char *storedTotal = "SELECT total FROM listing_totals WHERE market = ? AND cid = ?";
+  const Plan plan = q.keyword.empty() ? Plan::Kept : Plan::PerCall;
+
+  return withConnection(true, [&](Session &pg) {
     GoodsPage page;
-    page.total = query(pg, "SELECT count(*)" + from + filter.where, filter.args)->integer(0, 0);
+    if (filter.categoryOnly) {
+      // The page and its stored total in one round trip; an empty page (past the end, or an
+      // unknown category) carries no row for the total, which is then read on its own.
+      std::vector<SqlValue> args{market, cid};
+      args.insert(args.end(), rowArgs.begin(), rowArgs.end());
+      const auto rows = query(pg, std::string("SELECT ") + goodsColumns + ", (" + storedTotal + ")" + rowsSql, args);
+      for (int i = 0; i < rows->rows(); ++i) {
+        page.items.push_back(readGoods(*rows, i));
+        page.total = rows->integer(i, 17);
+      }
+      if (page.items.empty()) {
+        const auto total = query(pg, storedTotal, {market, cid});
+        page.total = total->rows() ? total->integer(0, 0) : 0;
+      }
+      return page;
+    }
+    page.total = query(pg, "SELECT count(*)" + from + filter.where, filter.args, plan)->integer(0, 0);
     if (pageNo - 1 >= (page.total + size - 1) / size) return page;  // past the end: the total alone
-    const auto rows = query(pg, std::string("SELECT ") + goodsColumns + " FROM (SELECT g.*" + from + filter.where + order +
-                                  " LIMIT ? OFFSET ?) g JOIN sellers s ON s.number = g.seller" + order,
-                            rowArgs);
+    const auto rows = query(pg, std::string("SELECT ") + goodsColumns + rowsSql, rowArgs, plan);
     for (int i = 0; i < rows->rows(); ++i) page.items.push_back(readGoods(*rows, i));
     return page;
   });
@@ -422,7 +497,7 @@ GoodsPage PostgresCatalogue::search(const GoodsQuery &q)
 
 std::optional<Goods> PostgresCatalogue::goods(std::int64_t id)
 {
-  return withConnection(true, [&](PGconn *pg) -> std::optional<Goods> {
+  return withConnection(true, [&](Session &pg) -> std::optional<Goods> {
     const auto r = query(pg, std::string("SELECT ") + goodsColumns + " FROM goods g JOIN sellers s ON s.number = g.seller WHERE g.id = ?",
                          {id});
     if (!r->rows()) return std::nullopt;
@@ -432,7 +507,7 @@ std::optional<Goods> PostgresCatalogue::goods(std::int64_t id)
 
 std::optional<Seller> PostgresCatalogue::seller(std::int64_t number)
 {
-  return withConnection(true, [&](PGconn *pg) -> std::optional<Seller> {
+  return withConnection(true, [&](Session &pg) -> std::optional<Seller> {
     const auto r = query(pg, "SELECT number, nick, province, city, credit, online FROM sellers WHERE number = ?", {number});
     if (!r->rows()) return std::nullopt;
     Seller s;
@@ -448,7 +523,7 @@ std::optional<Seller> PostgresCatalogue::seller(std::int64_t number)
 
 std::vector<Goods> PostgresCatalogue::sellerGoods(std::int64_t number, int limit)
 {
-  return withConnection(true, [&](PGconn *pg) {
+  return withConnection(true, [&](Session &pg) {
     const auto r = query(pg, std::string("SELECT ") + goodsColumns +
                                " FROM goods g JOIN sellers s ON s.number = g.seller WHERE g.seller = ?"
                                " ORDER BY g.sales DESC, g.id LIMIT ?",
@@ -461,7 +536,7 @@ std::vector<Goods> PostgresCatalogue::sellerGoods(std::int64_t number, int limit
 
 std::int64_t PostgresCatalogue::countView(const std::string &source)
 {
-  return withConnection(false, [&](PGconn *pg) {
+  return withConnection(false, [&](Session &pg) {
     return query(pg,
                  "INSERT INTO page_views(day, source, count) VALUES(?, ?, 1)"
                  " ON CONFLICT(day, source) DO UPDATE SET count = page_views.count + 1 RETURNING count",
@@ -472,7 +547,7 @@ std::int64_t PostgresCatalogue::countView(const std::string &source)
 
 std::vector<ViewCount> PostgresCatalogue::viewCounts()
 {
-  return withConnection(true, [&](PGconn *pg) {
+  return withConnection(true, [&](Session &pg) {
     // Byte order, as in the SQLite file, whatever the database's collation.
     const auto r = query(pg, "SELECT day, source, count FROM page_views ORDER BY day COLLATE \"C\" DESC, source COLLATE \"C\"");
     std::vector<ViewCount> out;

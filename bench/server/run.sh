@@ -4,9 +4,10 @@
 # other paths at 16 connections, and prints requests per second and the median latency.
 #
 # Then the same server behind HAProxy (scripts/run-cluster.sh): one instance on SQLite beside
-# 1, 2 and 4 instances on one PostgreSQL, the start listing page, a keyword search and a
-# category answer at CLUSTER_CONNECTIONS (64) connections, how the listing page grows with
-# instances, and the fault figures of scripts/cluster-faults.sh. CLUSTER=0 leaves that out.
+# 1, 2 and 4 instances on one PostgreSQL; the start listing page, a keyword search and a
+# category answer at CLUSTER_CONNECTIONS (64) connections, in ROUNDS (3) rounds that take turns
+# between the four; how the listing page grows with instances; and the fault figures of
+# scripts/cluster-faults.sh. CLUSTER=0 leaves that out, SINGLE=0 the first part.
 #
 #   bench/server/run.sh [path/to/quelvar-server]      (DURATION=10s CONNECTIONS=16 THREADS=4)
 set -euo pipefail
@@ -61,6 +62,7 @@ cases=(
 )
 
 printf '%-40s %12s %12s\n' "path ($connections connections, $duration)" "requests/s" "median"
+[ "${SINGLE:-1}" = 1 ] || cases=()
 for c in "${cases[@]}"; do
   IFS='|' read -r name port path <<<"$c"
   out=$(wrk -t"$threads" -c"$connections" -d"$duration" --latency -H 'Referer: http://quelvar/' "http://127.0.0.1:$port$path")
@@ -74,12 +76,14 @@ done
 root=$(cd "$here/../.." && pwd)
 command -v haproxy >/dev/null || { echo "haproxy is not installed (scripts/install-deps.sh)" >&2; exit 1; }
 cluster_connections=${CLUSTER_CONNECTIONS:-64}
-cluster_pid=""
-stop_cluster() {
-  if [ -n "$cluster_pid" ]; then kill "$cluster_pid" 2>/dev/null || true; wait "$cluster_pid" 2>/dev/null || true; fi
-  cluster_pid=""
+cluster_pids=()
+stop_clusters() {
+  local p
+  for p in "${cluster_pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${cluster_pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  cluster_pids=()
 }
-trap 'stop_cluster; cleanup' EXIT
+trap 'stop_clusters; cleanup' EXIT
 
 cluster_cases=(
   "listing, start page|PRIMARY_PORT|/taobao/tbk_items.php?sort=commissionVolume_desc&keyword=&cid=0&page_no=1&timestamp=957"
@@ -87,36 +91,51 @@ cluster_cases=(
   "category answer, children|PRIMARY_PORT|/taobao/tb_itemcats.php?parent_cid=16&timestamp=957"
 )
 configs=("SQLite x1|1|--sqlite" "PostgreSQL x1|1|" "PostgreSQL x2|2|" "PostgreSQL x4|4|")
-declare -A rps med
-for cfg in "${configs[@]}"; do
-  IFS='|' read -r label n flag <<<"$cfg"
-  rm -f "$work/state"
+rounds=${ROUNDS:-3}
+# Every configuration runs at once, idle but for the one under load, and the rounds take turns
+# between them, so that the load of the rest of the machine falls on all of them alike.
+for k in "${!configs[@]}"; do
+  IFS='|' read -r label n flag <<<"${configs[$k]}"
   # shellcheck disable=SC2086
-  QUELVAR_SERVER=$server "$root/scripts/run-cluster.sh" "$n" --free-ports --demo full --state "$work/state" $flag \
-    >"$work/cluster.log" 2>&1 &
-  cluster_pid=$!
-  for _ in $(seq 1 600); do
-    [ -f "$work/state" ] && break
-    kill -0 "$cluster_pid" 2>/dev/null || break
+  QUELVAR_SERVER=$server "$root/scripts/run-cluster.sh" "$n" --free-ports --demo full --state "$work/state-$k" $flag \
+    >"$work/cluster-$k.log" 2>&1 &
+  cluster_pids+=($!)
+done
+for k in "${!configs[@]}"; do
+  for _ in $(seq 1 900); do
+    [ -f "$work/state-$k" ] && break
+    kill -0 "${cluster_pids[$k]}" 2>/dev/null || break
     sleep 0.1
   done
-  [ -f "$work/state" ] || { cat "$work/cluster.log" >&2; exit 1; }
-  # shellcheck disable=SC1091
-  source "$work/state"
-  for c in "${cluster_cases[@]}"; do
-    IFS='|' read -r name portvar path <<<"$c"
-    out=$(wrk -t8 -c"$cluster_connections" -d"$duration" --latency -H 'Referer: http://quelvar/' "http://127.0.0.1:${!portvar}$path")
-    rps[$label,$name]=$(awk '/^Requests\/sec:/ {printf "%.0f", $2}' <<<"$out")
-    med[$label,$name]=$(awk '$1 == "50%" {print $2}' <<<"$out")
-    if grep -q 'Non-2xx\|Socket errors' <<<"$out"; then
-      echo "  ($label, $name: $(grep -E 'Non-2xx|Socket errors' <<<"$out" | tr -s ' ' | paste -sd';' -))"
-    fi
+  [ -f "$work/state-$k" ] || { cat "$work/cluster-$k.log" >&2; exit 1; }
+done
+declare -A samples
+for round in $(seq 1 "$rounds"); do
+  for k in "${!configs[@]}"; do
+    label=${configs[$k]%%|*}
+    # shellcheck disable=SC1090
+    source "$work/state-$k"
+    for c in "${cluster_cases[@]}"; do
+      IFS='|' read -r name portvar path <<<"$c"
+      out=$(wrk -t8 -c"$cluster_connections" -d"$duration" --latency -H 'Referer: http://quelvar/' "http://127.0.0.1:${!portvar}$path")
+      samples[$label,$name]+="$(awk '/^Requests\/sec:/ {printf "%.0f", $2}' <<<"$out") $(awk '$1 == "50%" {print $2}' <<<"$out");"
+      if grep -q 'Non-2xx\|Socket errors' <<<"$out"; then
+        echo "  ($label, $name, round $round: $(grep -E 'Non-2xx|Socket errors' <<<"$out" | tr -s ' ' | paste -sd';' -))"
+      fi
+    done
   done
-  stop_cluster
+done
+stop_clusters
+# The round of the median throughput stands for each case.
+declare -A rps med
+for key in "${!samples[@]}"; do
+  read -r r m < <(tr ';' '\n' <<<"${samples[$key]}" | sed '/^$/d' | sort -n | awk '{ a[NR] = $0 } END { print a[int((NR + 1) / 2)] }')
+  rps[$key]=$r
+  med[$key]=$m
 done
 
 echo
-printf 'Through HAProxy, %s connections, %s per case; requests/s (median latency)\n' "$cluster_connections" "$duration"
+printf 'Through HAProxy, %s connections, %s per case, median of %s rounds; requests/s (median latency)\n' "$cluster_connections" "$duration" "$rounds"
 printf '%-28s' "path"
 for cfg in "${configs[@]}"; do printf ' %22s' "${cfg%%|*}"; done
 printf ' %10s\n' "x4 / x1"
