@@ -68,8 +68,8 @@ trap 'exit 143' TERM
 if [ "$sqlite" = yes ]; then
   store=(--data "$work/catalogue.sqlite")
 else
-  # Room for every instance's pool beside the tools.
-  pg_start "$work" max_connections=400 shared_buffers=256MB
+  # Durable as a real one, with room for every instance's pool beside the tools.
+  pg_start "$work" fsync=on full_page_writes=on max_connections=400 shared_buffers=256MB
   echo "PostgreSQL on 127.0.0.1:$PG_PORT ($PG_URI)"
   store=(--database "$PG_URI")
 fi

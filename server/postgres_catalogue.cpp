@@ -340,10 +340,17 @@ public:
       return !owner.m_idle.empty() || owner.m_open < owner.m_poolSize;
     });
     if (!free) throw CatalogueError("every database connection is busy", true);
-    if (!owner.m_idle.empty()) {
-      m_conn = std::move(owner.m_idle.back());
+    while (!owner.m_idle.empty()) {
+      std::unique_ptr<Connection> idle = std::move(owner.m_idle.back());
       owner.m_idle.pop_back();
-      return;
+      // A database that went away while the connection sat in the pool has closed it; reading
+      // what has arrived (without waiting) shows that before a query is sent, so that even the
+      // counter's write, which is never sent twice, gets a working connection.
+      if (PQconsumeInput(idle->session.pg) == 1 && PQstatus(idle->session.pg) == CONNECTION_OK) {
+        m_conn = std::move(idle);
+        return;
+      }
+      --owner.m_open;
     }
     ++owner.m_open;
     lock.unlock();

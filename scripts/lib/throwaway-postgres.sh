@@ -4,7 +4,8 @@
 # logins for the user "quelvar". As root it runs as the unprivileged user "nobody" (PostgreSQL
 # refuses to run as root). Source this file, then:
 #
-#   pg_start FOLDER [SETTING=VALUE ...]   sets PG_URI (database "quelvar"), PG_BASE_URI (no database), PG_PORT
+#   pg_start FOLDER [SETTING=VALUE ...]   sets PG_URI (database "quelvar"), PG_BASE_URI (no database), PG_PORT;
+#                                         settings given override the defaults (fsync=off)
 #   pg_kill9                              kill -9 the server and its processes, as a crash would
 #   pg_restart                            start it again on the same folder and port
 #   pg_stop                               stop it (safe to call twice; call it from an EXIT trap)
@@ -51,7 +52,10 @@ _pg_launch() {
 pg_start() {
   local folder=$1
   shift
-  _pg_settings=(fsync=off synchronous_commit=off full_page_writes=off "$@")
+  # Without fsync a commit is still in the kernel's hands when the server is killed: only a
+  # crash of the machine loses it, which a throw-away cluster does not care about. (An
+  # asynchronous commit would lose the last views to a kill -9.)
+  _pg_settings=(fsync=off full_page_writes=off "$@")
   [ -x "$PG_BIN/initdb" ] || { echo "PostgreSQL is not installed (no initdb under /usr/lib/postgresql)" >&2; return 1; }
   mkdir -p "$folder"
   PG_DATA=$folder/pgdata

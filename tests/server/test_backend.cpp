@@ -7,6 +7,8 @@
 
 #include <libpq-fe.h>
 
+#include <QProcess>
+
 #include <cctype>
 #include <cstdlib>
 
@@ -66,4 +68,15 @@ std::unique_ptr<Catalogue> TestBackend::open(const Store &store)
 {
   if (store.args.value(0) == QLatin1String("--database")) return std::make_unique<PostgresCatalogue>(store.location, 4);
   return std::make_unique<SqliteCatalogue>(store.location);
+}
+
+bool TestBackend::controlDatabase(const char *action, std::string *error)
+{
+  const QString script = qEnvironmentVariable("QUELVAR_TEST_SOURCE_DIR") + QStringLiteral("/tests/server/postgres-control.sh");
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(QStringLiteral("bash"), {script, QString::fromUtf8(action)});
+  if (p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0) return true;
+  if (error) *error = std::string("postgres-control.sh ") + action + " failed: " + p.readAll().toStdString();
+  return false;
 }

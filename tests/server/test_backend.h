@@ -41,6 +41,9 @@ public:
 
   static std::unique_ptr<quelvar::server::Catalogue> open(const Store &store);
 
+  // PostgreSQL only: "kill" crashes the whole cluster (kill -9), "start" starts it again.
+  bool controlDatabase(const char *action, std::string *error);
+
 private:
   QTemporaryDir m_dir;
   std::string m_cluster;  // postgresql://user@host:port, without a database

@@ -553,6 +553,42 @@ private slots:
     qInfo("%d searches compared", compared);
   }
 
+  // The database crashes and comes back: the same catalogue object answers again without
+  // being made anew. While it is down, calls fail as "busy" (503 to the client), not as faults.
+  void reconnectsAfterTheDatabaseRestarts()
+  {
+    if (!m_backend.isPostgres()) QSKIP("restarts PostgreSQL: runs as test_server_catalogue_postgres");
+    TestBackend::Store store;
+    std::string error;
+    QVERIFY2(m_backend.make("restart", writeFixtureCatalogue, &store, &error), error.c_str());
+    const auto cat = TestBackend::open(store);
+    // Every pooled connection in use once, so that all of them are broken by the crash.
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t) readers.emplace_back([&cat] { cat->goods(1); });
+    for (auto &t : readers) t.join();
+    const std::int64_t counted = cat->countView("script");
+
+    QVERIFY2(m_backend.controlDatabase("kill", &error), error.c_str());
+    bool busy = false;
+    try {
+      cat->goods(1);
+    } catch (const CatalogueError &e) {
+      busy = e.busy();
+    }
+    QVERIFY(busy);
+    QVERIFY2(m_backend.controlDatabase("start", &error), error.c_str());
+
+    // The first call is the counter's write, which is never tried twice: it must not be handed
+    // one of the broken connections. Nothing counted before the crash is lost.
+    QCOMPARE(cat->countView("script"), counted + 1);
+    for (int i = 0; i < 8; ++i) {
+      const auto g = cat->goods(1);
+      QVERIFY(g);
+      QCOMPARE(QString::fromStdString(g->title), QStringLiteral("红色连衣裙 ABC款"));
+    }
+    QCOMPARE(cat->search(GoodsQuery{}).total, qint64(50));
+  }
+
   void viewCounterCountsInTheStore()
   {
     const std::int64_t first = m_fixture->countView("script");

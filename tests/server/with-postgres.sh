@@ -12,6 +12,9 @@ work=$(mktemp -d)
 trap 'pg_stop; rm -rf "$work"' EXIT
 pg_start "$work" || { echo "with-postgres.sh: PostgreSQL did not start" >&2; exit 1; }
 export QUELVAR_TEST_POSTGRES=$PG_BASE_URI
+# For postgres-control.sh, which tests call to crash the cluster and start it again.
+declare -p PG_DATA PG_PORT _pg_settings >"$work/state"
+export QUELVAR_TEST_POSTGRES_STATE=$work/state
 # The test runs in the background so that a stop signal reaches the trap at once; should this
 # script itself be killed outright, the watcher stops the cluster.
 trap 'exit 143' TERM INT
