@@ -126,21 +126,29 @@ std::unique_ptr<Result> query(PGconn *pg, const std::string &sql, const std::vec
                                   p.lengths.data(), nullptr, 0));
 }
 
-// One pooled connection and the statements prepared on it. A prepared statement is parsed and
-// planned once, and its plan kept when it is as good as planning each call anew.
+// Kept: parsed and planned once per connection, the plan made without the values and kept (the
+// planner would otherwise plan most listings anew on every call, because a LIMIT it cannot see
+// makes the kept plan look dearer: a third of the database's time per listing page). PerCall:
+// planned with the values, for what they decide: a keyword's LIKE is fast through the trigram
+// index or along an order index depending on how rare the keyword is.
+enum class Plan { Unset, Kept, PerCall };
+
+// One pooled connection and the statements prepared on it.
 struct Session {
   PGconn *pg = nullptr;
   std::unordered_map<std::string, std::string> prepared;  // SQL text to statement name
   int named = 0;
+  Plan mode = Plan::Unset;                                 // its plan_cache_mode
 };
 
-enum class Plan { Kept, PerCall };
-
-// PerCall for what the values decide the plan of: a keyword's LIKE uses the trigram index only
-// when the planner sees the keyword.
 std::unique_ptr<Result> query(Session &s, const std::string &sql, const std::vector<SqlValue> &args = {},
                               Plan plan = Plan::Kept)
 {
+  if (s.mode != plan) {
+    checked(s.pg, PQexec(s.pg, plan == Plan::Kept ? "SET plan_cache_mode = force_generic_plan"
+                                                   : "SET plan_cache_mode = force_custom_plan"));
+    s.mode = plan;
+  }
   if (plan == Plan::PerCall) return query(s.pg, sql, args);
   const Params p(args);
   auto it = s.prepared.find(sql);

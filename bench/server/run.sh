@@ -109,7 +109,27 @@ for k in "${!configs[@]}"; do
   done
   [ -f "$work/state-$k" ] || { cat "$work/cluster-$k.log" >&2; exit 1; }
 done
-declare -A samples
+# CPU time (clock ticks) of a cluster's own processes: instances, HAProxy, PostgreSQL and its
+# backends; and the machine's idle time, to tell a cluster's limit from the machine's.
+cluster_ticks() {
+  local pids=("${INSTANCE_PIDS[@]}" "$HAPROXY_PID")
+  if [ -n "${PG_DATA:-}" ] && [ -f "$PG_DATA/postmaster.pid" ]; then
+    local postmaster
+    postmaster=$(head -n 1 "$PG_DATA/postmaster.pid")
+    pids+=("$postmaster" $(ps -o pid= --ppid "$postmaster"))
+  fi
+  local p total=0 t
+  for p in "${pids[@]}"; do
+    t=$(awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$p/stat" 2>/dev/null || echo 0)
+    total=$((total + t))
+  done
+  echo "$total"
+}
+idle_ticks() { awk '/^cpu / { print $5 + $6 }' /proc/stat; }
+ticks_per_second=$(getconf CLK_TCK)
+cores=$(nproc)
+
+declare -A samples cpu idle
 for round in $(seq 1 "$rounds"); do
   for k in "${!configs[@]}"; do
     label=${configs[$k]%%|*}
@@ -117,8 +137,16 @@ for round in $(seq 1 "$rounds"); do
     source "$work/state-$k"
     for c in "${cluster_cases[@]}"; do
       IFS='|' read -r name portvar path <<<"$c"
+      before=$(cluster_ticks)
+      idle_before=$(idle_ticks)
       out=$(wrk -t8 -c"$cluster_connections" -d"$duration" --latency -H 'Referer: http://quelvar/' "http://127.0.0.1:${!portvar}$path")
+      spent=$(($(cluster_ticks) - before))
+      idled=$(($(idle_ticks) - idle_before))
+      requests=$(awk '/requests in/ {print $1}' <<<"$out")
       samples[$label,$name]+="$(awk '/^Requests\/sec:/ {printf "%.0f", $2}' <<<"$out") $(awk '$1 == "50%" {print $2}' <<<"$out");"
+      # CPU milliseconds of the cluster per request, and the machine's idle cores meanwhile.
+      cpu[$label,$name]+="$(awk -v t="$spent" -v n="$requests" -v hz="$ticks_per_second" 'BEGIN { printf "%.3f", t * 1000 / hz / n }') "
+      idle[$label,$name]+="$(awk -v t="$idled" -v hz="$ticks_per_second" -v d="${duration%s}" 'BEGIN { printf "%.1f", t / hz / d }') "
       if grep -q 'Non-2xx\|Socket errors' <<<"$out"; then
         echo "  ($label, $name, round $round: $(grep -E 'Non-2xx|Socket errors' <<<"$out" | tr -s ' ' | paste -sd';' -))"
       fi
@@ -147,6 +175,16 @@ for c in "${cluster_cases[@]}"; do
     printf ' %22s' "${rps[$label,$name]} (${med[$label,$name]})"
   done
   printf ' %10s\n' "$(awk -v a="${rps[PostgreSQL x4,$name]}" -v b="${rps[PostgreSQL x1,$name]}" 'BEGIN { printf "%.2f", a / b }')"
+done
+
+echo
+printf 'CPU of the cluster per request (ms; instances, HAProxy, PostgreSQL) and idle cores of the %s-core machine meanwhile, per round\n' "$cores"
+for c in "${cluster_cases[@]}"; do
+  name=${c%%|*}
+  for cfg in "${configs[@]}"; do
+    label=${cfg%%|*}
+    printf '  %-28s %-14s cpu/request %-22s idle cores %s\n' "$name" "$label" "${cpu[$label,$name]}" "${idle[$label,$name]}"
+  done
 done
 
 echo
