@@ -139,7 +139,19 @@ struct Session {
   std::unordered_map<std::string, std::string> prepared;  // SQL text to statement name
   int named = 0;
   Plan mode = Plan::Unset;                                 // its plan_cache_mode
+  bool closing = false;                                    // the server said it ends the connection
 };
+
+// Messages of the server outside a query. A FATAL one while the connection sits idle is the
+// server saying why it closes it (it is shutting down, or lost its postmaster): the connection
+// is as good as closed, even before the close itself has arrived. Nothing else is of use here,
+// and none of it goes to stderr as libpq's default would.
+void noteServerMessage(void *session, const PGresult *message)
+{
+  const char *severity = PQresultErrorField(message, PG_DIAG_SEVERITY_NONLOCALIZED);
+  if (severity && (!std::strcmp(severity, "FATAL") || !std::strcmp(severity, "PANIC")))
+    static_cast<Session *>(session)->closing = true;
+}
 
 std::unique_ptr<Result> query(Session &s, const std::string &sql, const std::vector<SqlValue> &args = {},
                               Plan plan = Plan::Kept)
@@ -332,6 +344,19 @@ void copyTable(sqlite3 *from, PGconn *to, const Table &t)
 // Every server that finds an empty database would load it: they take turns on this lock.
 const char *loadLockSql = "SELECT pg_advisory_xact_lock(7415236)";
 
+// Whether an idle connection still works, without waiting: what has arrived is read and parsed
+// (a FATAL message of the server marks it closing), then read once more, since the server's
+// close comes after its last message.
+bool stillOpen(Session &s)
+{
+  for (int pass = 0; pass < 2; ++pass) {
+    if (PQconsumeInput(s.pg) != 1) return false;
+    PQisBusy(s.pg);  // parses the messages read, passing a notice to noteServerMessage
+    if (PQstatus(s.pg) != CONNECTION_OK || s.closing) return false;
+  }
+  return true;
+}
+
 } // namespace
 
 struct PostgresCatalogue::Connection {
@@ -351,10 +376,10 @@ public:
     while (!owner.m_idle.empty()) {
       std::unique_ptr<Connection> idle = std::move(owner.m_idle.back());
       owner.m_idle.pop_back();
-      // A database that went away while the connection sat in the pool has closed it; reading
-      // what has arrived (without waiting) shows that before a query is sent, so that even the
-      // counter's write, which is never sent twice, gets a working connection.
-      if (PQconsumeInput(idle->session.pg) == 1 && PQstatus(idle->session.pg) == CONNECTION_OK) {
+      // A database that went away while the connection sat in the pool has closed it, or said
+      // it would; reading what has arrived (without waiting) shows that before a query is sent,
+      // so that even the counter's write, which is never sent twice, gets a working connection.
+      if (stillOpen(idle->session)) {
         m_conn = std::move(idle);
         return;
       }
@@ -365,6 +390,7 @@ public:
     try {
       m_conn = std::make_unique<Connection>();
       m_conn->session.pg = connectTo(owner.m_uri);
+      PQsetNoticeReceiver(m_conn->session.pg, noteServerMessage, &m_conn->session);
     } catch (...) {
       m_conn.reset();
       giveBack();

@@ -22,4 +22,8 @@ trap 'exit 143' TERM INT
 "$@" &
 status=0
 wait $! || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "with-postgres.sh: the test failed; the end of the PostgreSQL log:" >&2
+  tail -n 40 "$PG_DATA/server.log" >&2 || true
+fi
 exit "$status"
