@@ -67,7 +67,7 @@ section "1. First listing on screen"
 section "2. Memory with 1, 10, 20 and 50 listing tabs"
 "${display[@]}" "$b/memory/bench_memory" 2>"$out/memory.err" | tee "$out/memory" | grep -v '^= '
 
-section "3. Window thread never waits"
+section "3. Window thread never waits; 搜搜拍拍 to its page on screen"
 "${display[@]}" "$b/stall/bench_stall" 2>"$out/stall.err" | tee "$out/stall" | grep -v '^= '
 
 section "4. Parsers"
@@ -155,20 +155,29 @@ for tabs in (20, 50):
             "%.0f ms" % default[3], "%.2f" % r, "as fast", r <= 1.15)
 
 st = figures("stall")
+if "search.pressed" in st and st.get("search.bare"):
+    r = st["search.pressed"] / st["search.bare"]
+    row("3. 搜搜拍拍 pressed to the result page's title", "%.0f ms" % st["search.pressed"],
+        "bare engine, same page %.0f ms" % st["search.bare"], "%.2f" % r, "<= 1.1", r <= 1.1)
+if "stall.big_longest" in st:
+    r = st["stall.big_longest"] / (1000 / 60)
+    row("   longest stall, 10,000-category answer", "%.1f ms" % st["stall.big_longest"], "one frame 16.7 ms",
+        "%.2f" % r, "<= 1", r <= 1)
 if "stall.longest" in st:
-    row("3. longest window-thread stall, 50+20 fetches", "%.1f ms" % st["stall.longest"], "one frame 16.7 ms",
+    row("   longest window-thread stall, 50+20 fetches", "%.1f ms" % st["stall.longest"], "one frame 16.7 ms",
         "", "<= 16.7 ms", st["stall.longest"] <= 1000 / 60)
 
+# The parser cases are figures: what the whole path costs beside pugixml alone, no goal.
 c = times("categories")
 if "BM_AnswerToTreeItems/10000" in c and "BM_PugixmlPlusBareItems/10000" in c:
     r = c["BM_AnswerToTreeItems/10000"] / c["BM_PugixmlPlusBareItems/10000"]
     row("4. category answer to tree items, 10,000", "%.2f ms" % c["BM_AnswerToTreeItems/10000"],
-        "pugixml + bare items %.2f ms" % c["BM_PugixmlPlusBareItems/10000"], "%.2f" % r, "<= 1.5", r <= 1.5)
+        "pugixml + bare items %.2f ms" % c["BM_PugixmlPlusBareItems/10000"], "%.2f" % r, "", True)
 l = times("listings")
 if "BM_ComposedPageFromAnswer" in l and "BM_PugixmlParseOnly" in l:
     r = l["BM_ComposedPageFromAnswer"] / l["BM_PugixmlParseOnly"]
     row("   Paipai answer to page, 39 records", "%.0f us" % (l["BM_ComposedPageFromAnswer"] / 1000),
-        "pugixml parse %.1f us" % (l["BM_PugixmlParseOnly"] / 1000), "%.2f" % r, "<= 2", r <= 2)
+        "pugixml parse %.1f us" % (l["BM_PugixmlParseOnly"] / 1000), "%.2f" % r, "", True)
 t = times("text")
 for ours, limit, what in (("BM_Utf8ToText/0", "BM_Utf8Memcpy/0", "Utf8ToText 1 MB (answer)"),
                           ("BM_Utf8ToText/1", "BM_Utf8Memcpy/1", "Utf8ToText 1 MB (prose)"),

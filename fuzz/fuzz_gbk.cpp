@@ -11,15 +11,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
 
-    // Decoding: one or two bytes per character, every unit of the basic plane, and the UTF-8
-    // way is the same text.
+    // Decoding: one or two bytes per character, every unit of the basic plane.
     const QString text = GbkToText(bytes);
     FUZZ_CHECK(text.size() <= bytes.size());
     FUZZ_CHECK(2 * text.size() >= bytes.size());
     FUZZ_CHECK(text.isValidUtf16());
     for (const QChar c : text)
         FUZZ_CHECK(!c.isSurrogate());
-    FUZZ_CHECK(GbkToUtf8(bytes) == text.toUtf8());
     // ASCII bytes outside any pair stay themselves: the decoded text keeps at least the ASCII
     // bytes that no lead byte (0x81..0xFE) precedes.
     qsizetype ascii = 0;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: Quelvar
-#include "net/request_text.h"
+#include "text/utf8.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,8 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     memcpy(text.get(), data, size);
     text[size] = 0;
     const QString wide = Utf8ToText(text.get());
-    // Every unit comes from at least one byte: the conversion always moves forward.
-    if (static_cast<size_t>(wide.size()) > strlen(text.get()))
+    // Every unit comes from at least one byte: the conversion always moves forward, and what it
+    // gives is whole text.
+    if (static_cast<size_t>(wide.size()) > strlen(text.get()) || !wide.isValidUtf16())
         __builtin_trap();
     return 0;
 }

@@ -7,9 +7,9 @@
 
 #include <vector>
 
-// The first line is a walk, one step per byte; the rest is the document. Two cursors walk in
-// step, one loaded from the bytes as UTF-8 and one from their wide text, against a model of
-// what each step must do.
+// The first line is a walk, one step per byte; the rest is the document, well-formed or not
+// (a text that is not loads as far as it goes). Two cursors walk in step, one loaded from the
+// bytes as UTF-8 and one from their wide text, against a model of what each step must do.
 namespace {
 const char *const kNames[] = {"item_cats", "item_cat", "cid", "is_parent", "name", "list", "record", "text", "itemcats_get_response", ""};
 constexpr int kNameCount = int(sizeof kNames / sizeof kNames[0]);
@@ -48,8 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             const bool foundText = text.findNext(name);
             if (sameDoc)
                 FUZZ_CHECK(found == foundText);
-            if (!loaded)
-                FUZZ_CHECK(!found);
             onElement = onElement || found;
             break;
         }
@@ -92,8 +90,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 FUZZ_CHECK(t.isEmpty());
             FUZZ_CHECK(t.size() <= doc.size());
             FUZZ_CHECK(t.isValidUtf16());
-            if (sameDoc)
+            // In a document read whole every element is complete; in one cut short only
+            // elements can be.
+            if (!onElement)
+                FUZZ_CHECK(!bytes.complete());
+            else if (loaded)
+                FUZZ_CHECK(bytes.complete());
+            if (sameDoc) {
                 FUZZ_CHECK(t == text.text());
+                FUZZ_CHECK(bytes.complete() == text.complete());
+            }
             break;
         }
         }

@@ -6,10 +6,11 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-webengine-dev qt6-webengine-dev-tools
-  libqt6svg6 qt6-l10n-tools
+  libqt6svg6 qt6-l10n-tools qt6-translations-l10n
   libgl-dev libxkbcommon-dev
   libcurl4-openssl-dev libpugixml-dev libssl-dev openssl
   libcpp-httplib-dev libsqlite3-dev sqlite3 zlib1g-dev
+  libsystemd-dev systemd
   libpq-dev postgresql haproxy
   libbenchmark-dev clang libclang-rt-14-dev
   xvfb xauth x11-utils

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds the Debian package in BUILD_DIR (configured and built already), installs it with
 # apt-get like a user would, checks what it put on the system, and starts the installed program
-# under Xvfb beside the installed vendor server to show that it runs. The package is removed
-# again at the end unless KEEP_PACKAGE=1.
+# under Xvfb to show that it runs and reaches the installed vendor server, which its first
+# connection starts through the server's socket units. No service manager runs here, so the
+# script does what the user's one would: systemd-socket-activate listens on the installed socket
+# units' addresses, with their names, and starts the installed service's ExecStart on the first
+# connection. The package is removed again at the end unless KEEP_PACKAGE=1.
 #
 #   scripts/package-test.sh BUILD_DIR
 set -euo pipefail
@@ -20,8 +23,13 @@ rm -f "$build"/quelvar_*.deb
 (cd "$build" && cpack -G DEB)
 deb=$(ls "$build"/quelvar_*.deb 2>/dev/null | head -n 1)
 [ -n "$deb" ] || fail "cpack made no quelvar_*.deb"
-dpkg-deb --field "$deb" Package Version Architecture Depends
-dpkg-deb --contents "$deb" | awk '{print $6}'
+dpkg-deb --field "$deb" Package Version Architecture Depends Recommends
+dpkg-deb --contents "$deb" | awk '{print $6, $7, $8}'
+# Continuation lines of the description are " text" (" ." for an empty one), never " ;...".
+if dpkg-deb --field "$deb" Description | tail -n +2 | grep -q '^ ;'; then
+  dpkg-deb --field "$deb" Description
+  fail "the description's continuation lines start with ';'"
+fi
 
 echo "== installing $deb"
 # A path with a slash makes apt-get take the file and fetch its Depends from the archive.
@@ -35,6 +43,15 @@ for f in /usr/bin/quelvar /usr/bin/quelvar-server; do
   [ -x "$f" ] || fail "$f is not installed"
 done
 [ -f /usr/share/applications/quelvar.desktop ] || fail "no desktop entry"
+units=/usr/lib/systemd/user
+sockets=()
+for name in primary backup paipai media; do
+  [ -f "$units/quelvar-server-$name.socket" ] || fail "no socket unit quelvar-server-$name.socket"
+  [ "$(readlink "$units/sockets.target.wants/quelvar-server-$name.socket")" = "../quelvar-server-$name.socket" ] ||
+    fail "quelvar-server-$name.socket is not enabled for every user (sockets.target.wants)"
+  sockets+=("$units/quelvar-server-$name.socket")
+done
+[ -f "$units/quelvar-server.service" ] || fail "no service unit quelvar-server.service"
 for size in 16 32 48 256; do
   [ -f "/usr/share/icons/hicolor/${size}x${size}/apps/quelvar.png" ] || fail "no ${size}px icon"
 done
@@ -54,20 +71,37 @@ stop_all() {
 }
 trap stop_all EXIT
 
-echo "== starting the installed vendor server"
-# The program's settings, as built, point at this server on loopback.
-if (exec 3<>/dev/tcp/127.0.0.1/8660) 2>/dev/null; then
-  fail "something already listens on 127.0.0.1:8660; stop it so that the installed server can start"
-fi
-XDG_DATA_HOME="$work/data" /usr/bin/quelvar-server --demo-size small >"$work/server.log" 2>&1 &
+echo "== checking the installed units"
+mkdir -m 700 "$work/runtime"
+XDG_RUNTIME_DIR="$work/runtime" systemd-analyze --user verify --man=no "$units/quelvar-server.service" "${sockets[@]}"
+
+echo "== no service manager runs here: its socket activation of the installed units, by systemd-socket-activate"
+# The program's settings, as built, point at these addresses on loopback.
+listen=()
+names=()
+for unit in "${sockets[@]}"; do
+  address=$(sed -n 's/^ListenStream=//p' "$unit")
+  if (exec 3<>"/dev/tcp/${address%:*}/${address##*:}") 2>/dev/null; then
+    fail "something already listens on $address; stop it so that the installed units' sockets can listen"
+  fi
+  listen+=(-l "$address")
+  names+=("$(sed -n 's/^FileDescriptorName=//p' "$unit")")
+done
+read -r -a exec_start <<<"$(sed -n 's/^ExecStart=//p' "$units/quelvar-server.service")"
+fdnames=$(IFS=:; echo "${names[*]}")
+# The service gets the environment a user manager gives (here only HOME, a scratch one).
+mkdir "$work/home"
+systemd-socket-activate "${listen[@]}" --fdname="$fdnames" -E HOME="$work/home" -- "${exec_start[@]}" \
+  >"$work/server.out" 2>"$work/server.log" &
 server_pid=$!
-for _ in $(seq 1 300); do
-  grep -q "listening" "$work/server.log" && break
-  kill -0 "$server_pid" 2>/dev/null || { cat "$work/server.log"; fail "the server ended at start"; }
+for _ in $(seq 1 100); do
+  [ "$(grep -c '^Listening on' "$work/server.log")" -eq 4 ] && break
+  kill -0 "$server_pid" 2>/dev/null || { cat "$work/server.log"; fail "systemd-socket-activate ended at start"; }
   sleep 0.1
 done
-grep -q "listening" "$work/server.log" || { cat "$work/server.log"; fail "the server did not start listening"; }
 cat "$work/server.log"
+[ "$(grep -c '^Listening on' "$work/server.log")" -eq 4 ] || fail "the installed units' sockets do not all listen"
+! grep -q "listening" "$work/server.out" || fail "the server started before any connection"
 
 echo "== starting the installed program under Xvfb for $seconds s"
 export RUN_SECONDS="$seconds" WORK="$work"
@@ -91,4 +125,9 @@ xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
   echo "$windows" | grep -q "\"Quelvar网购助手\"" || {
     echo "package-test: the window never got its categories from the server" >&2; exit 1; }
 '
-echo "== the installed program ran for $seconds s, showed its window and loaded its categories from the installed server"
+grep -q "quelvar-server listening" "$work/server.out" || { cat "$work/server.log"; fail "the program's connection did not start the server"; }
+grep -q "serving the sockets passed by the service manager: backup media paipai primary" "$work/server.log" ||
+  { cat "$work/server.log"; fail "the server did not take the passed sockets"; }
+grep -E " primary GET /taobao/(version|tb_itemcats)\.php" "$work/server.log" | head -n 3
+[ -f "$work/home/.local/share/quelvar-server/catalogue.sqlite" ] || fail "the activated server made no catalogue in the user's data folder"
+echo "== the installed program ran for $seconds s, started the installed server through its socket units' first connection, showed its window and loaded its categories from that server"

@@ -32,8 +32,8 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo 
 cmake --build build-fuzz -j"$jobs"
 ctest --test-dir build-fuzz --output-on-failure -j"$jobs"
 
-# The worker hand-over under ThreadSanitizer.
+# The worker hand-over and the fetch jobs under ThreadSanitizer.
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELVAR_TSAN=ON -DQUELVAR_BUILD_UI=OFF -DQUELVAR_BUILD_SERVER=OFF
-cmake --build build-tsan -j"$jobs" --target tst_worker_hub tst_http_get tst_version_check
+cmake --build build-tsan -j"$jobs" --target tst_worker_hub tst_http_get tst_version_check tst_fetch_jobs
 TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1" \
-  ctest --test-dir build-tsan --output-on-failure -R '^tst_(worker_hub|http_get|version_check)$'
+  ctest --test-dir build-tsan --output-on-failure -R '^tst_(worker_hub|http_get|version_check|fetch_jobs)$'

@@ -7,8 +7,11 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -70,6 +73,31 @@ ANALYZE;
 )SQL";
 
 } // namespace
+
+void removeStaleBuildFiles(const std::string &path)
+{
+  const auto slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+  const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".building-";
+  DIR *dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  while (const dirent *e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    // <pid>, or <pid>-journal, -wal, -shm
+    const std::string rest = name.substr(prefix.size());
+    const std::size_t digits = rest.find_first_not_of("0123456789");
+    const std::string suffix = digits == std::string::npos ? "" : rest.substr(digits);
+    if (digits == 0 || rest.size() > 24 ||
+        (suffix != "" && suffix != "-journal" && suffix != "-wal" && suffix != "-shm"))
+      continue;
+    const long pid = std::strtol(rest.substr(0, digits).c_str(), nullptr, 10);
+    // EPERM: the process runs under another user; only "no such process" makes a file stale.
+    if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+      std::remove((folder + name).c_str());
+  }
+  ::closedir(dir);
+}
 
 CatalogueBuilder::CatalogueBuilder(std::string path) : m_path(std::move(path))
 {

@@ -44,6 +44,10 @@ private:
   std::map<std::pair<int, std::string>, int> m_childCount;
 };
 
+// Removes what builds of `path` left behind when they were killed: "<path>.building-<pid>" files
+// (and their journals) of processes that no longer run. A build that is running is left alone.
+void removeStaleBuildFiles(const std::string &path);
+
 // The schema version this server reads; a file of another version is refused.
 constexpr const char *CatalogueSchemaVersion = "3";
 

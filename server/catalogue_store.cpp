@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: Quelvar
 #include "catalogue_store.h"
 
+#include "catalogue_builder.h"
 #include "postgres_catalogue.h"
 #include "sqlite_catalogue.h"
 
@@ -42,6 +43,7 @@ std::unique_ptr<Catalogue> openFile(const ServerOptions &o, std::string *error, 
 {
   const std::string &path = o.dataFile;
   *exitCode = 1;
+  removeStaleBuildFiles(path);
   if (::access(path.c_str(), F_OK) != 0) {
     const DemoSize size = o.demoSize.value_or(DemoSize::Full);
     std::fprintf(stderr, "quelvar-server: making the %s demo catalogue in %s\n", demoSizeName(size), path.c_str());
@@ -53,6 +55,9 @@ std::unique_ptr<Catalogue> openFile(const ServerOptions &o, std::string *error, 
     if (!buildDemoCatalogue(path, size, error) && ::access(path.c_str(), F_OK) != 0) return nullptr;
   }
   auto catalogue = std::make_unique<SqliteCatalogue>(path);
+  if (!catalogue->readOnlyReason().empty())
+    std::fprintf(stderr, "quelvar-server: %s: serving %s read-only; the page-view counter does not count\n",
+                 catalogue->readOnlyReason().c_str(), path.c_str());
   if (!sameDemoSize(*catalogue, o, path, error)) {
     *exitCode = 2;
     return nullptr;

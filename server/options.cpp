@@ -50,7 +50,7 @@ std::string usageText()
          "  --version-answer V      current version announced to the program (default 1.0.2)\n"
          "  --update-file PATH      program file served as /taobao/qvr.exe\n"
          "  --update-sig PATH       its detached Ed25519 signature, served as /taobao/qvr.exe.sig\n"
-         "  --public-host NAME      host name in links to the media port (default: the request's host)\n"
+         "  --public-host NAME      host name in links to the media port (default: its listening address)\n"
          "  --public-media-port N   port in those links (default: the media port), e.g. a load balancer's\n"
          "  --threads N             workers per port (default 32)\n";
 }

@@ -7,13 +7,15 @@
 #include "requests.h"
 #include "text.h"
 
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
+#include <algorithm>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <mutex>
-#include <sstream>
 
 namespace quelvar::server {
 
@@ -25,6 +27,12 @@ void badRequest(httplib::Response &res, const std::string &reason)
 {
   res.status = 400;
   res.set_content(reason + "\n", "text/plain; charset=utf-8");
+}
+
+void unavailable(httplib::Response &res, const std::string &what)
+{
+  res.status = 503;
+  res.set_content(what + "\n", "text/plain; charset=utf-8");
 }
 
 void notFound(httplib::Response &res, const std::string &what)
@@ -53,36 +61,43 @@ std::string utcNow()
   return out;
 }
 
-// The name part of a Host header, when it is a plain host name or address.
-std::string hostNameOf(const std::string &host)
+// An address as the host part of a URL: IPv6 in brackets.
+std::string urlHost(const std::string &address)
 {
-  std::string name = host;
-  if (!name.empty() && name[0] == '[') {
-    const auto close = name.find(']');
-    if (close == std::string::npos) return {};
-    name = name.substr(0, close + 1);
-    for (std::size_t i = 1; i + 1 < name.size(); ++i)
-      if (!std::isxdigit(static_cast<unsigned char>(name[i])) && name[i] != ':' && name[i] != '.') return {};
-    return name;
-  }
-  name = name.substr(0, name.find(':'));
-  if (name.empty() || name.size() > 253) return {};
-  for (char c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-') return {};
-  return name;
+  return address.find(':') != std::string::npos && address.front() != '[' ? "[" + address + "]" : address;
 }
 
-std::optional<std::string> readWholeFile(const std::string &path)
+bool isWildcard(const std::string &address) { return address == "0.0.0.0" || address == "::"; }
+
+// Streams a file in slices read as they are sent: the program file is megabytes, and a copy
+// of it per download would let a few parallel downloads take the server's memory.
+bool serveFile(httplib::Response &res, const std::string &path)
 {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return buf.str();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st{};
+  if (fd < 0) return false;
+  auto file = std::shared_ptr<int>(new int(fd), [](int *f) {
+    ::close(*f);
+    delete f;
+  });
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  res.set_content_provider(static_cast<std::size_t>(st.st_size), "application/octet-stream",
+                           [file](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
+                             char slice[64 * 1024];
+                             const ssize_t n = ::pread(*file, slice, std::min(length, sizeof slice),
+                                                       static_cast<off_t>(offset));
+                             return n > 0 && sink.write(slice, static_cast<std::size_t>(n));
+                           });
+  return true;
 }
 
 std::mutex logMutex;
+
+void logLine(const std::string &text)
+{
+  std::lock_guard<std::mutex> lock(logMutex);
+  std::fprintf(stderr, "%s %s\n", utcNow().c_str(), logSafe(text).c_str());
+}
 
 } // namespace
 
@@ -136,28 +151,49 @@ void VendorService::installCommon(httplib::Server &server, const std::string &na
                  logSafe(req.method, 16).c_str(), logSafe(req.target, 2000).c_str(), res.status,
                  logSafe(referer).c_str(), static_cast<double>(us) / 1000.0);
   });
-  // Only SO_REUSEADDR: the library's default adds SO_REUSEPORT, with which a second server on
-  // a busy port starts "successfully" and takes over part of the first one's connections.
-  server.set_socket_options([](socket_t sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  // Ranges are never served (see HttpPort); say so.
+  server.set_post_routing_handler([](const httplib::Request &, httplib::Response &res) {
+    res.headers.erase("Accept-Ranges");
+    res.set_header("Accept-Ranges", "none");
   });
-  // Headers and body leave in separate writes; with Nagle's algorithm the body would wait for
-  // the client's delayed ACK (40 ms on Linux) on every kept-alive request.
-  server.set_tcp_nodelay(true);
   // The program reads many listing pages over one connection; more than five per connection.
   server.set_keep_alive_max_count(1000);
   server.set_keep_alive_timeout(5);
+  // In total, for a request's headers and body (HttpPort), not per read.
   server.set_read_timeout(10);
   server.set_payload_max_length(64 * 1024);
 }
 
+void VendorService::setMediaEndpoint(const std::string &address, int port)
+{
+  m_mediaAddress = address;
+  m_mediaPort = port;
+}
+
 MediaLinks VendorService::linksFor(const Request &req) const
 {
+  // Never the request's Host header: any client could make the pages, and every cache in
+  // front of the server, link to a host of its choosing. On a wildcard address the media port
+  // is reached on the address this connection came in on.
   std::string host = m_settings.publicHost;
-  if (host.empty()) host = hostNameOf(req.get_header_value("Host"));
-  if (host.empty()) host = m_settings.listenAddress;
-  return MediaLinks("http://" + host + ":" + std::to_string(m_mediaPort.load()));
+  if (host.empty()) host = urlHost(isWildcard(m_mediaAddress) ? req.local_addr : m_mediaAddress);
+  return MediaLinks("http://" + host + ":" + std::to_string(m_mediaPort));
+}
+
+std::optional<std::int64_t> VendorService::countView(const char *source)
+{
+  // A counter that cannot write (a full disk, a read-only catalogue) is said once, and once
+  // more when it counts again, not once per page view.
+  try {
+    const std::int64_t n = m_catalogue.countView(source);
+    if (m_counterFailing.exchange(false)) logLine("page-view counter: counting again");
+    return n;
+  } catch (const CatalogueError &e) {
+    if (e.busy()) throw;
+    if (!m_counterFailing.exchange(true))
+      logLine(std::string("page-view counter: cannot count (") + e.what() + "); said again when it counts");
+    return std::nullopt;
+  }
 }
 
 void VendorService::installVendorRoutes(httplib::Server &s)
@@ -244,17 +280,13 @@ void VendorService::listing(const Request &req, Response &res)
 void VendorService::updateFile(const Request &, Response &res)
 {
   if (m_settings.updateFile.empty()) return notFound(res, "no update offered");
-  const auto bytes = readWholeFile(m_settings.updateFile);
-  if (!bytes) return notFound(res, "update file not readable");
-  res.set_content(*bytes, "application/octet-stream");
+  if (!serveFile(res, m_settings.updateFile)) return notFound(res, "update file not readable");
 }
 
 void VendorService::updateSignature(const Request &, Response &res)
 {
   if (m_settings.updateSignature.empty()) return notFound(res, "no update signature");
-  const auto bytes = readWholeFile(m_settings.updateSignature);
-  if (!bytes) return notFound(res, "update signature not readable");
-  res.set_content(*bytes, "application/octet-stream");
+  if (!serveFile(res, m_settings.updateSignature)) return notFound(res, "update signature not readable");
 }
 
 void VendorService::paipaiSearch(const Request &req, Response &res)
@@ -348,15 +380,16 @@ void VendorService::shopPage(const Request &req, Response &res)
 
 void VendorService::counterScript(const Request &, Response &res)
 {
-  const std::int64_t n = m_catalogue.countView("script");
   res.set_header("Cache-Control", "no-store");
-  res.set_content("/* page view " + std::to_string(n) + " counted */\n", "application/javascript");
+  const auto n = countView("script");
+  if (!n) return unavailable(res, "page view not counted");
+  res.set_content("/* page view " + std::to_string(*n) + " counted */\n", "application/javascript");
 }
 
 void VendorService::counterImage(const Request &, Response &res)
 {
-  m_catalogue.countView("image");
   res.set_header("Cache-Control", "no-store");
+  if (!countView("image")) return unavailable(res, "page view not counted");
   res.set_content(transparentPixelGif(), "image/gif");
 }
 

@@ -16,8 +16,7 @@ struct ServiceSettings {
   std::string versionAnswer = "1.0.2";
   std::string updateFile;        // empty: no update offered (404)
   std::string updateSignature;   // empty: no signature (404)
-  std::string publicHost;        // host name in links to the media port; empty: the request's own host
-  std::string listenAddress = "127.0.0.1";
+  std::string publicHost;        // host name in links to the media port; empty: the media port's address
 };
 
 // The handlers of every path, one member per path, over a catalogue. The service keeps no
@@ -26,7 +25,8 @@ class VendorService {
 public:
   VendorService(Catalogue &catalogue, ServiceSettings settings);
 
-  void setMediaPort(int port) { m_mediaPort = port; }
+  // Where the media port listens, for the links in pages. Set before the ports serve.
+  void setMediaEndpoint(const std::string &address, int port);
 
   // Primary and fallback port: version, categories, listings, Paipai category files, update.
   void installVendorRoutes(httplib::Server &server);
@@ -63,10 +63,13 @@ private:
   void counterHome(const Request &req, Response &res);
 
   MediaLinks linksFor(const Request &req) const;
+  std::optional<std::int64_t> countView(const char *source);
 
   Catalogue &m_catalogue;
   ServiceSettings m_settings;
-  std::atomic<int> m_mediaPort{8663};
+  std::string m_mediaAddress = "127.0.0.1";
+  int m_mediaPort = 8663;
+  std::atomic<bool> m_counterFailing{false};
 };
 
 // The listing requests that the program sends carry the mark "quelvar" (the browser engine can

@@ -9,6 +9,9 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
+#include <fcntl.h>
+#include <unistd.h>
 #include <limits>
 #include <unordered_map>
 
@@ -103,14 +106,48 @@ std::string ftsPhrase(const std::string &keyword)
   return out;
 }
 
+// A path as the path of a file: URI, with every byte that could read as URI syntax escaped.
+std::string uriPath(const std::string &path)
+{
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('%');
+      out.push_back(hex[c >> 4]);
+      out.push_back(hex[c & 15]);
+    }
+  }
+  return out;
+}
+
 } // namespace
 
-SqliteCatalogue::SqliteCatalogue(std::string path) : m_path(std::move(path))
+SqliteCatalogue::SqliteCatalogue(std::string path) : m_path(std::move(path)), m_openName(m_path)
 {
+  // NOMUTEX: a connection is only ever used by the one request that leased it.
+  m_openFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+  const auto slash = m_path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : m_path.substr(0, slash);
+  const bool fileWritable = ::faccessat(AT_FDCWD, m_path.c_str(), W_OK, AT_EACCESS) == 0;
+  const bool folderWritable = ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+  if (::access(m_path.c_str(), F_OK) == 0 && (!fileWritable || !folderWritable)) {
+    m_readOnlyReason = !folderWritable ? "the folder " + folder + " is read-only" : m_path + " is read-only";
+    m_openFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
+    // A WAL catalogue is read through its -shm file, which a read-only folder cannot take. With
+    // no -wal file beside it nothing can be writing to it either (a writer would need that
+    // file), so it is read as immutable: without the -shm file and without locks.
+    if (!folderWritable && ::access((m_path + "-wal").c_str(), F_OK) != 0)
+      m_openName = "file:" + uriPath(m_path) + "?immutable=1";
+  }
   std::string version;
   try {
     version = meta("schema");
   } catch (const CatalogueError &e) {
+    if (!m_readOnlyReason.empty())
+      throw CatalogueError("cannot read " + m_path + ": " + m_readOnlyReason + " (" + e.what() + ")", false);
     throw CatalogueError(m_path + " is not a catalogue file (" + e.what() + ")", false);
   }
   if (version != CatalogueSchemaVersion)
@@ -123,9 +160,7 @@ SqliteCatalogue::~SqliteCatalogue() = default;
 std::unique_ptr<SqliteCatalogue::Connection> SqliteCatalogue::openConnection()
 {
   auto conn = std::make_unique<Connection>();
-  // NOMUTEX: a connection is only ever used by the one request that leased it.
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
-  if (sqlite3_open_v2(m_path.c_str(), &conn->db, flags, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(m_openName.c_str(), &conn->db, m_openFlags, nullptr) != SQLITE_OK) {
     const std::string msg = conn->db ? sqlite3_errmsg(conn->db) : "out of memory";
     throw CatalogueError("cannot open " + m_path + ": " + msg, false);
   }
@@ -264,6 +299,7 @@ std::vector<Goods> SqliteCatalogue::sellerGoods(std::int64_t number, int limit)
 
 std::int64_t SqliteCatalogue::countView(const std::string &source)
 {
+  if (!m_readOnlyReason.empty()) throw CatalogueError("read-only catalogue: " + m_readOnlyReason, false);
   Lease c(*this);
   Statement &st = c->prepare(
     "INSERT INTO page_views(day, source, count) VALUES(?1, ?2, 1)"

@@ -22,6 +22,9 @@ public:
   ~SqliteCatalogue() override;
 
   std::string meta(const std::string &key);
+  // Why the catalogue is served read-only (its file or folder cannot be written); empty when
+  // it is not. Then every read works and counting a view fails.
+  const std::string &readOnlyReason() const { return m_readOnlyReason; }
 
   std::optional<std::vector<CategoryEntry>> children(Marketplace market, const std::string &cid) override;
   GoodsPage search(const GoodsQuery &query) override;
@@ -37,6 +40,9 @@ private:
   std::unique_ptr<Connection> openConnection();
 
   std::string m_path;
+  std::string m_openName;      // the path, or a URI for a catalogue that nothing can change
+  int m_openFlags = 0;
+  std::string m_readOnlyReason;
   std::mutex m_mutex;
   std::vector<std::unique_ptr<Connection>> m_idle;
 };

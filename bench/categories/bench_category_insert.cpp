@@ -2,19 +2,22 @@
 // SPDX-FileCopyrightText: Quelvar
 //
 // A category answer from its bytes to tree items, against the floor under it: the same bytes
-// parsed by pugixml alone plus the same number of bare items inserted in one go.
+// parsed by pugixml alone plus the same number of bare items inserted in one go. A figure, with
+// no goal: what a user sees of it is the window's longest stall (bench/stall).
 // Run with QT_QPA_PLATFORM=offscreen.
 #include "categories/category_answer.h"
 #include "categories/category_icons.h"
 #include "categories/insert_category_nodes.h"
 #include "categories/my_tree_ctrl.h"
-#include "net/request_text.h"
+#include "text/utf8.h"
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
 #include <QApplication>
+#include <QIcon>
 #include <QImage>
+#include <QPixmap>
 
 #include <memory>
 
@@ -36,13 +39,13 @@ QByteArray makeAnswer(int n)
     return xml;
 }
 
-QList<QPixmap> pictures()
+QList<QIcon> pictures()
 {
-    QList<QPixmap> out;
+    QList<QIcon> out;
     for (int i = 0; i < 83; ++i) {
         QImage img(16, 16, QImage::Format_RGB32);
         img.fill(QColor::fromHsv(i * 4, 200, 200));
-        out << QPixmap::fromImage(img);
+        out << QIcon(QPixmap::fromImage(img));
     }
     return out;
 }
@@ -50,13 +53,16 @@ QList<QPixmap> pictures()
 void BM_AnswerToTreeItems(benchmark::State &state)
 {
     const QByteArray answer = makeAnswer(int(state.range(0)));
-    const QList<QPixmap> images = pictures();
+    const QList<QIcon> images = pictures();
     for (auto _ : state) {
         state.PauseTiming();
         auto tree = std::make_unique<CMyTreeCtrl>();
         tree->setImages(images);
         state.ResumeTiming();
         InsertCategoryNodes(answer.constData(), tree.get(), nullptr);
+        // A large answer goes in over several turns of the event loop.
+        while (tree->topLevelItemCount() < state.range(0))
+            QCoreApplication::processEvents();
         benchmark::DoNotOptimize(tree->topLevelItemCount());
         state.PauseTiming();
         if (tree->topLevelItemCount() != state.range(0))

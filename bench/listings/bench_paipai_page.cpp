@@ -29,19 +29,6 @@ void BM_ComposedPageFromAnswer(benchmark::State &state)
 }
 BENCHMARK(BM_ComposedPageFromAnswer);
 
-// The same page the way it was first made: the list of items, their blocks as wide text, one
-// GBK encoding of the whole.
-void BM_ComposedPageByItems(benchmark::State &state)
-{
-    const ResultPageSettings settings = ResultPageSettings::fromBuild();
-    for (auto _ : state) {
-        QByteArray page = PaipaiResultPageByItems(answer(), settings);
-        benchmark::DoNotOptimize(page.data());
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * answer().size());
-}
-BENCHMARK(BM_ComposedPageByItems);
-
 void BM_PugixmlParseOnly(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -59,7 +46,7 @@ BENCHMARK(BM_PugixmlParseOnly);
 void BM_StageDecode(benchmark::State &state)
 {
     for (auto _ : state) {
-        QByteArray text = GbkToUtf8(answer());
+        QString text = GbkToText(answer());
         benchmark::DoNotOptimize(text.data());
     }
 }
@@ -67,38 +54,20 @@ BENCHMARK(BM_StageDecode);
 
 void BM_StageRead(benchmark::State &state)
 {
-    const QByteArray text = GbkToUtf8(answer());
+    const QString text = GbkToText(answer());
     for (auto _ : state) {
-        QList<PaipaiItem> items = ReadPaipaiItems(QByteArrayView(text));
+        QList<PaipaiItem> items = ReadPaipaiItems(text);
         benchmark::DoNotOptimize(items.data());
     }
 }
 BENCHMARK(BM_StageRead);
 
-// The tree-free reader alone over the GBK bytes, each record's fields handed to a sink that
-// only counts them: the counterpart of pugixml's parse.
-void BM_StageScanOnly(benchmark::State &state)
-{
-    struct Count final : PaipaiRecordTextSink
-    {
-        int records = 0;
-        void record(const PaipaiRecordText &) override { ++records; }
-    };
-    for (auto _ : state) {
-        Count count;
-        benchmark::DoNotOptimize(ScanPaipaiRecords(answer(), count));
-        benchmark::DoNotOptimize(count.records);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * answer().size());
-}
-BENCHMARK(BM_StageScanOnly);
-
 void BM_StageLoadOnly(benchmark::State &state)
 {
-    const QByteArray text = GbkToUtf8(answer());
+    const QString text = GbkToText(answer());
     for (auto _ : state) {
         XmlCursor xml;
-        benchmark::DoNotOptimize(xml.load(QByteArrayView(text)));
+        benchmark::DoNotOptimize(xml.load(QStringView(text)));
     }
 }
 BENCHMARK(BM_StageLoadOnly);

@@ -10,10 +10,18 @@
 //
 //   bench_stall [--engine-flags=...] [--trace]
 #include "app/qvr_dlg.h"
+#include "browser/listing_tab.h"
+#include "browser/listing_tabs.h"
+#include "categories/category_item.h"
+#include "categories/category_panel.h"
+#include "categories/my_tree_ctrl.h"
+#include "listings/listing_actions.h"
 #include "browser/browser_setup.h"
 #include "browser/explorer.h"
 #include "categories/my_tree_ctrl.h"
+#include "listings/result_page.h"
 #include "loopback_server.h"
+#include "net/request_paths.h"
 #include "net/request_text.h"
 #include "net/server_settings.h"
 #include "net/worker_hub.h"
@@ -30,7 +38,12 @@
 
 #include <curl/curl.h>
 
+#include <QPushButton>
+#include <QTabBar>
+#include <QWebEngineSettings>
+
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <cstdio>
 #include <memory>
@@ -40,6 +53,12 @@ namespace {
 constexpr int kCategoryFetches = 50;
 constexpr int kPaipaiFetches = 20;
 constexpr int kChildrenPerAnswer = 40;
+constexpr int kBigAnswer = 10000;   // categories in the one big answer
+constexpr int kSearchRounds = 7;    // presses of the Paipai search, and as many bare pages
+
+// The slow server holds its answers back; for the timed search it answers at once, as a
+// server nearby does, so that what is measured is the program.
+std::atomic<bool> g_slowServer{true};
 
 QByteArray categoryAnswer(const QByteArray &parent, int count)
 {
@@ -66,6 +85,8 @@ LoopbackServer::Response answer(const LoopbackServer::Request &req)
         r.contentType = "text/xml";
         if (parent == "0") {
             r.body = categoryAnswer("", 20);
+        } else if (parent == "big") {
+            r.body = categoryAnswer("big", kBigAnswer);
         } else {
             // The slow server: the answer waits, then trickles out.
             r.body = categoryAnswer(parent, kChildrenPerAnswer);
@@ -78,9 +99,11 @@ LoopbackServer::Response answer(const LoopbackServer::Request &req)
         // Pictures from this server too (it answers 404 at once): a host that cannot be resolved
         // would keep every page loading for as long as the resolver waits.
         r.body = PaipaiAnswer::gbk(39).replace("http://img.example", "http://" + req.header("Host"));
-        r.delayMs = 300;
-        r.chunkSize = 1024;
-        r.chunkDelayMs = 30;
+        if (g_slowServer) {
+            r.delayMs = 300;
+            r.chunkSize = 1024;
+            r.chunkDelayMs = 30;
+        }
     } else {
         r.status = 404;
     }
@@ -200,6 +223,37 @@ int childrenOfTopLevel(QTreeWidget *tree)
     return n;
 }
 
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Milliseconds from start() until the view shows the listing title of a result page, taken
+// when the view says so (a polling wait would see it only when a busy event loop lets it look).
+double untilTitle(const std::function<QWebEngineView *()> &start)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QWebEngineView *view = start();
+    if (!view)
+        return -1;
+    double ms = -1;
+    QEventLoop loop;
+    const auto check = [&] {
+        if (ms < 0 && view->title() == QLatin1String("1/4000")) {
+            ms = clock.nsecsElapsed() / 1e6;
+            loop.quit();
+        }
+    };
+    QObject::connect(view, &QWebEngineView::titleChanged, &loop, check);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    check();
+    if (ms < 0)
+        loop.exec();
+    return ms;
+}
+
 void print(const char *what, const Gaps &g)
 {
     std::printf("%-58s %10.1f %8.1f %8d %8.0f\n", what, g.longestMs, g.p99Ms, g.over16, g.spanMs);
@@ -226,15 +280,70 @@ int main(int argc, char **argv)
         auto dlg = std::make_unique<CQVRDlg>(settings, hub);
         dlg->show();
         CQVRDlg *w = dlg.get();
-        QTreeWidget *tree = w->m_treeTaobao;
+        CMyTreeCtrl *tree = w->categories().tree(Marketplace::Taobao);
         // Start-up: version answer, first tab, top-level categories.
-        if (!QTest::qWaitFor([&] { return tree->topLevelItemCount() >= 20 && w->m_browsers[0]; }, 30000)) {
+        if (!QTest::qWaitFor([&] { return tree->topLevelItemCount() >= 20 && w->listingTabs().count() > 0; }, 30000)) {
             std::fprintf(stderr, "the start-up did not finish\n");
             return 1;
         }
         QTest::qWait(1000);
         const QRegularExpression listingTitle(QStringLiteral("^\\d+/\\d+$"));
 
+        // Pressing the Paipai search until the result page's title is on screen, against a bare
+        // view of the engine that is shown the same page bytes: both start from a view of
+        // their own, with scripts off, rounds alternating, before the other tabs load the engine.
+        g_slowServer = false;
+        // The marketplace switches on every change of its tab.
+        w->categories().marketTabs()->setCurrentIndex(1);
+        QPushButton *search = w->control<QPushButton>(ControlId::PaipaiSearch);
+        CMyTreeCtrl *paipaiTree = w->categories().tree(Marketplace::Paipai);
+        if (!search || !QTest::qWaitFor([&] { return search->isVisible() && paipaiTree->currentItem(); }, 10000)) {
+            std::fprintf(stderr, "the Paipai search button did not show\n");
+            return 1;
+        }
+        const QByteArray pageBytes = PaipaiResultPage(
+            PaipaiAnswer::gbk(39).replace("http://img.example", "http://" + server.host().toUtf8()),
+            w->listings().resultPageSettings());
+        std::vector<double> pressed, bare;
+        // The bare views sit in a window of their own, shown before the rounds, as the
+        // program's views sit in its window.
+        QWidget bareWindow;
+        bareWindow.resize(w->size());
+        bareWindow.show();
+        QTest::qWait(200);
+        std::vector<std::unique_ptr<QWebEngineView>> bareViews;
+        for (int round = 0; round < kSearchRounds; ++round) {
+            pressed.push_back(untilTitle([&]() -> QWebEngineView * {
+                QTest::mouseClick(search, Qt::LeftButton);
+                ListingTab *tab = w->listingTabs().current();
+                return tab ? tab->view() : nullptr;
+            }));
+            QTest::qWait(200);
+            bare.push_back(untilTitle([&]() -> QWebEngineView * {
+                auto view = std::make_unique<QWebEngineView>(&bareWindow);
+                if (ListingTab *tab = w->listingTabs().current())
+                    view->setGeometry(tab->view()->geometry());
+                view->page()->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+                view->show();
+                view->setContent(pageBytes, QStringLiteral("text/html;charset=GBK"));
+                bareViews.push_back(std::move(view));
+                return bareViews.back().get();
+            }));
+            QTest::qWait(200);
+        }
+        bareViews.clear();
+        const double ours = median(pressed), engine = median(bare);
+        std::printf("Paipai search: press of the button to the result page's title on screen, median of %d\n",
+                    kSearchRounds);
+        std::printf("%-58s %10.1f ms\n", "quelvar, 39 records (fetch, read, write, show)", ours);
+        std::printf("%-58s %10.1f ms\n", "bare engine view shown the same page bytes", engine);
+        std::printf("Goal: at most 1.1 x the bare engine: %s (%.2f x)\n", ours > 0 && ours <= 1.1 * engine ? "met" : "not met",
+                    engine > 0 ? ours / engine : 0.0);
+        std::printf("= search.pressed %.1f\n= search.bare %.1f\n\n", ours, engine);
+        // Back to the slow server and the Taobao tree for the stall phases.
+        g_slowServer = true;
+        w->categories().marketTabs()->setCurrentIndex(0);
+        QTest::qWait(500);
         std::printf("Window thread: event-loop gaps under a 1 ms timer (a gap is the longest the loop was busy)\n");
         std::printf("%-58s %10s %8s %8s %8s\n", "phase", "longest", "99%", ">16ms", "span");
         std::printf("%-58s %10s %8s %8s %8s\n", "", "(ms)", "(ms)", "(gaps)", "(ms)");
@@ -242,12 +351,16 @@ int main(int argc, char **argv)
         print("idle window, 1 s (the timer's own resolution)", watchLoop([] {}, [] { return false; }, 1000));
 
         std::vector<int> paipaiSlots;
+        std::map<int, ListingTab *> paipaiTabs;
         const Gaps creation = watchLoop(
             [&] {
-                for (int i = 0; i < kPaipaiFetches; ++i)
-                    paipaiSlots.push_back(w->OpenBlankListingTab(QStringLiteral("/xml?tab=%1").arg(i),
-                                                           QStringLiteral("paipai %1").arg(i), nullptr,
-                                                           w->m_treePaipai, false));
+                for (int i = 0; i < kPaipaiFetches; ++i) {
+                    ListingTab *tab = w->listingTabs().OpenBlankListingTab(
+                        QStringLiteral("/xml?tab=%1").arg(i), QStringLiteral("paipai %1").arg(i),
+                        {Marketplace::Paipai, nullptr}, false);
+                    paipaiSlots.push_back(tab->slot());
+                    paipaiTabs[tab->slot()] = tab;
+                }
             },
             [] { return false; }, 2000);
         print("creating 20 browser tabs (outside the goal), 2 s", creation);
@@ -255,7 +368,7 @@ int main(int argc, char **argv)
         int phaseSerial = 0;
         std::map<int, int> writesSeen;
         for (int s : paipaiSlots) {
-            CExplorer *b = w->m_browsers[static_cast<size_t>(s)];
+            CExplorer *b = paipaiTabs[s]->view();
             writesSeen[s] = 0;
             QObject::connect(b, &QWebEngineView::loadFinished, b, [&, b, s](bool ok) {
                 if (ok && listingTitle.match(b->title()).hasMatch())
@@ -264,23 +377,23 @@ int main(int argc, char **argv)
         }
         QTest::qWait(1000);
 
-        const int topCount = tree->topLevelItemCount();
         // One phase: the given fetches started at once, watched until every answer is shown.
         auto fetchPhase = [&](const char *name, int categoryFetches, bool paipai) {
             const int childrenBefore = childrenOfTopLevel(tree);
             const int serial = ++phaseSerial;
             const Gaps g = watchLoop(
                 [&] {
+                    // Categories of their own, each opened once: a category has one request at a time.
                     for (int i = 0; i < categoryFetches; ++i) {
-                        QTreeWidgetItem *parent = tree->topLevelItem(1 + i % (topCount - 1));
-                        w->StartCategoryRequest(w->m_treeTaobao, parent,
-                                                FormatPath(ServerSettings::catQueryPath,
-                                                           {QString::number(serial * 1000 + i), MakeTimestamp()}),
-                                                QStringLiteral("loading"));
+                        const QString cid = QString::number(serial * 1000 + i);
+                        auto *parent = new CategoryItem(cid, CategoryNode{1, 1, cid, 0});
+                        tree->addTopLevelItem(parent);
+                        w->categories().requestCategories(Marketplace::Taobao, parent, QStringLiteral("loading"));
                     }
                     if (paipai)
                         for (int s : paipaiSlots) {
-                            w->StartPaipaiFetch(s, QStringLiteral("/xml?slot=%1&phase=%2").arg(s).arg(serial));
+                            w->listings().startPaipaiFetch(paipaiTabs[s],
+                                                           QStringLiteral("/xml?slot=%1&phase=%2").arg(s).arg(serial));
                         }
                 },
                 [&] {
@@ -310,9 +423,31 @@ int main(int argc, char **argv)
         fetchPhase("20 Paipai fetches alone", 0, true);
         QTest::qWait(500);
         const Gaps both = fetchPhase("50 category + 20 Paipai fetches at once, until all shown", kCategoryFetches, true);
+        QTest::qWait(500);
+
+        // One answer of 10,000 categories under a category: read and inserted without a gap
+        // longer than a frame.
+        auto *bigParent = new CategoryItem(QStringLiteral("big"), CategoryNode{1, 1, QStringLiteral("big"), 0});
+        tree->addTopLevelItem(bigParent);
+        const int bigBefore = bigParent->childCount();
+        const Gaps big = watchLoop(
+            [&] {
+                w->categories().requestCategories(Marketplace::Taobao, bigParent, QStringLiteral("loading"));
+            },
+            [&] { return bigParent->childCount() >= bigBefore + kBigAnswer; }, 60000);
+        print("one answer of 10,000 categories, until all inserted", big);
+        if (bigParent->childCount() != bigBefore + kBigAnswer) {
+            std::printf("  only %d of %d categories inserted\n", bigParent->childCount() - bigBefore, kBigAnswer);
+            code = 1;
+        }
+
         std::printf("\nGoal: no gap longer than one 60 Hz frame (16.7 ms) with all fetches at once: %s (longest %.1f ms)\n",
                     both.longestMs <= 1000.0 / 60 ? "met" : "not met", both.longestMs);
-        std::printf("= stall.longest %.1f\n= stall.over16 %d\n", both.longestMs, both.over16);
+        std::printf("Goal: no gap longer than one frame while 10,000 categories go in: %s (longest %.1f ms)\n",
+                    big.longestMs <= 1000.0 / 60 ? "met" : "not met", big.longestMs);
+        std::printf("= stall.longest %.1f\n= stall.over16 %d\n= stall.big_longest %.1f\n", both.longestMs,
+                    both.over16, big.longestMs);
+
         dlg.reset();
         hub.shutdown();
     }

@@ -11,6 +11,7 @@
 #include "probe_common.h"
 
 #include "browser/browser_setup.h"
+#include "net/request_paths.h"
 #include "net/request_text.h"
 #include "net/server_settings.h"
 
@@ -64,7 +65,7 @@ int main(int argc, char **argv)
     window.show();
     const QString base = QStringLiteral("http://") + primary;
     auto listingUrl = [&base](int page) {
-        return QUrl(base + FormatPath(ServerSettings::catListingPath, {QStringLiteral("0"), page, MakeTimestamp()}));
+        return QUrl(base + FormatPath(RequestPaths::taobaoCategoryListing, {QStringLiteral("0"), page, MakeTimestamp()}));
     };
     // Each view sits where the program's browsers sit; as in a tab window only the newest one
     // is shown.

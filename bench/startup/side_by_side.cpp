@@ -4,6 +4,7 @@
 
 #include "probe_common.h"
 
+#include "net/request_paths.h"
 #include "net/request_text.h"
 #include "net/server_settings.h"
 
@@ -147,7 +148,7 @@ QList<qint64> treeOf(qint64 rootPid)
 QString listingUrl(const QString &host, int page)
 {
     return QStringLiteral("http://") + host
-        + FormatPath(ServerSettings::catListingPath, {QStringLiteral("0"), page, MakeTimestamp()});
+        + FormatPath(RequestPaths::taobaoCategoryListing, {QStringLiteral("0"), page, MakeTimestamp()});
 }
 
 Probe::Probe(const QString &program, const QStringList &arguments)

@@ -10,10 +10,14 @@
 #include "probe_common.h"
 
 #include "app/qvr_dlg.h"
+#include "browser/listing_tabs.h"
+#include "categories/category_panel.h"
+#include "categories/my_tree_ctrl.h"
 #include "browser/browser_setup.h"
 #include "browser/explorer.h"
-#include "browser/web_tab_ctrl.h"
+#include "browser/tab_strip.h"
 #include "categories/my_tree_ctrl.h"
+#include "net/request_paths.h"
 #include "net/request_text.h"
 #include "net/server_settings.h"
 #include "net/worker_hub.h"
@@ -102,7 +106,7 @@ int main(int argc, char **argv)
 
         auto listingUrl = [&settings](int page) {
             return settings.serverUrl()
-                + FormatPath(ServerSettings::catListingPath, {QStringLiteral("0"), page, MakeTimestamp()});
+                + FormatPath(RequestPaths::taobaoCategoryListing, {QStringLiteral("0"), page, MakeTimestamp()});
         };
         auto settle = [window] {
             QTimer::singleShot(1500, window, [] { say("ready"); });
@@ -117,10 +121,10 @@ int main(int argc, char **argv)
             auto left = std::make_shared<int>(tabs - 1);
             // All at once, as fast clicks on the categories open them.
             for (int page = 2; page <= tabs; ++page) {
-                window->OpenListingTab(listingUrl(page), QStringLiteral("page %1").arg(page), nullptr,
-                                       window->m_treeTaobao);
-                CExplorer *b = window->CurrentExplorer();
-                if (!b || b->slot < 0) {
+                ListingTab *tab = window->listingTabs().OpenListingTab(
+                    listingUrl(page), QStringLiteral("page %1").arg(page), {Marketplace::Taobao, nullptr});
+                CExplorer *b = tab ? tab->view() : nullptr;
+                if (!b) {
                     say("error no slot for tab " + QByteArray::number(page));
                     QCoreApplication::exit(2);
                     return;
@@ -138,9 +142,10 @@ int main(int argc, char **argv)
         auto *watch = new QTimer(window);
         watch->setInterval(2);
         QObject::connect(watch, &QTimer::timeout, window, [=] {
-            CExplorer *first = window->m_browsers[0];
-            if (!first)
+            ListingTab *firstTab = window->listingTabs().tabAt(0);
+            if (!firstTab)
                 return;
+            CExplorer *first = firstTab->view();
             watch->stop();
             // When the start-up made the first browser (the engine starts with it).
             say("first_browser " + QByteArray::number(probe::monotonicNs()));
@@ -162,7 +167,7 @@ int main(int argc, char **argv)
         // A user's click on a category label opens its listing in a new tab.
         auto clicks = std::make_shared<int>(0);
         auto click = [window, clicks] {
-            QTreeWidget *tree = window->m_treeTaobao;
+            QTreeWidget *tree = window->categories().tree(Marketplace::Taobao);
             // A category not clicked before, so that the click opens a new tab.
             const int index = 1 + (*clicks)++;
             if (tree->topLevelItemCount() <= index) {
@@ -173,11 +178,12 @@ int main(int argc, char **argv)
             QTreeWidgetItem *item = tree->topLevelItem(index);
             tree->scrollToItem(item);
             const QRect r = tree->visualItemRect(item);
-            const int before = window->m_tabBrowser->count();
+            const int before = window->listingTabs().count();
             const qint64 start = probe::monotonicNs();
             QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 40, r.center().y()));
-            CExplorer *b = window->CurrentExplorer();
-            if (window->m_tabBrowser->count() != before + 1 || !b) {
+            ListingTab *opened = window->listingTabs().current();
+            CExplorer *b = opened ? opened->view() : nullptr;
+            if (window->listingTabs().count() != before + 1 || !b) {
                 say("error the click opened no tab");
                 QCoreApplication::exit(2);
                 return;

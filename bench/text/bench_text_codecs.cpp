@@ -2,9 +2,10 @@
 // SPDX-FileCopyrightText: Quelvar
 //
 // The text conversions of outside input on 1 MB, each against its limit on the same bytes:
-// Utf8ToText against memcpy and iconv (UTF-8 to UTF-16), the GBK codec both ways against iconv.
+// Utf8ToText (Qt) against memcpy and iconv (UTF-8 to UTF-16), the GBK codec (iconv, with its
+// replacements) both ways against a bare iconv call.
 // Two texts: a category answer (markup, ids, Chinese names) and plain Chinese prose.
-#include "net/request_text.h"
+#include "text/utf8.h"
 #include "text/gbk.h"
 
 #include <benchmark/benchmark.h>
@@ -137,16 +138,6 @@ void BM_GbkToText(benchmark::State &state)
     label(state, in.size());
 }
 
-void BM_GbkToUtf8(benchmark::State &state)
-{
-    const QByteArray &in = gbk(int(state.range(0)));
-    for (auto _ : state) {
-        QByteArray text = GbkToUtf8(in);
-        benchmark::DoNotOptimize(text.data());
-    }
-    label(state, in.size());
-}
-
 void BM_GbkIconvToUtf16(benchmark::State &state)
 {
     const QByteArray &in = gbk(int(state.range(0)));
@@ -172,8 +163,6 @@ void BM_GbkIconvToUtf8(benchmark::State &state)
 void BM_TextToGbk(benchmark::State &state)
 {
     const QString &in = wide(int(state.range(0)));
-    // The codec's tables are built on first use: outside the loop, and outside TextToGbk.
-    benchmark::DoNotOptimize(GbkToText(QByteArrayView("\x81\x40", 2)).size());
     const qsizetype narrow = gbk(int(state.range(0))).size();
     for (auto _ : state) {
         QByteArray bytes = TextToGbk(in);
@@ -201,7 +190,6 @@ BENCHMARK(BM_Utf8ToText)->Arg(0)->Arg(1);
 BENCHMARK(BM_Utf8Memcpy)->Arg(0)->Arg(1);
 BENCHMARK(BM_Utf8IconvToUtf16)->Arg(0)->Arg(1);
 BENCHMARK(BM_GbkToText)->Arg(0)->Arg(1);
-BENCHMARK(BM_GbkToUtf8)->Arg(0)->Arg(1);
 BENCHMARK(BM_GbkIconvToUtf16)->Arg(0)->Arg(1);
 BENCHMARK(BM_GbkIconvToUtf8)->Arg(0)->Arg(1);
 BENCHMARK(BM_TextToGbk)->Arg(0)->Arg(1);

@@ -50,7 +50,7 @@ CAboutDlg::CAboutDlg(QWidget *parent)
     connect(m_close, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void CQVRDlg::ShowAboutBox()
+void CQVRDlg::showAboutBox()
 {
     CAboutDlg about(this);
     about.exec();

@@ -20,47 +20,48 @@ QSize MainWindowClientSize()
 const std::vector<ControlSpec> &MainWindowControls()
 {
     using K = ControlKind;
+    using C = ControlId;
     static const std::vector<ControlSpec> controls = {
-        {1000, K::Tree, u"", 2, 14, 166, 389, true, Bordered},
-        {1001, K::Tree, u"", 2, 14, 166, 389, false, Bordered},
-        {1028, K::Tab, u"", 2, 1, 166, 402, true, HotTrack},
-        {1003, K::PushButton, u"搜搜淘宝", 603, 2, 25, 30, true, DefaultButton | MultiLine},
-        {-1, K::Static, u"Quelvar导航:", 3, 409, 45, 8, true, NoFlag},
-        {1005, K::Static, u"", 47, 409, 81, 8, true, NoFlag}, // text: the vendor site URL
-        {1006, K::PushButton, u"首页", 472, 406, 21, 14, true, FlatButton},
-        {1007, K::PushButton, u"上一页", 497, 406, 29, 14, true, FlatButton},
-        {1008, K::Combo, u"", 528, 406, 44, 75, true, DropDownList},
-        {1009, K::PushButton, u"下一页", 573, 406, 29, 14, true, FlatButton},
-        {1010, K::PushButton, u"尾页", 607, 406, 21, 14, true, FlatButton},
-        {1012, K::Edit, u"", 200, 2, 73, 14, true, Bordered},
-        {-1, K::Static, u"关键字", 173, 5, 25, 8, true, NoFlag},
-        {-1, K::Static, u"信用", 279, 5, 17, 8, true, NoFlag},
-        {-1, K::Static, u"价格", 454, 5, 17, 8, true, NoFlag},
-        {1016, K::Combo, u"", 553, 2, 48, 30, true, DropDownEdit},
-        {1018, K::Combo, u"", 553, 18, 48, 30, true, DropDownList},
-        {1019, K::CheckBox, u"自动发货", 456, 21, 48, 10, true, NoFlag},
-        {1020, K::CheckBox, u"消保", 276, 21, 32, 10, true, NoFlag},
-        {1021, K::ComboEx, u"", 298, 2, 74, 172, true, DropDownList},
-        {1022, K::ComboEx, u"", 375, 2, 74, 172, true, DropDownList},
-        {1025, K::Edit, u"", 473, 2, 31, 14, true, Bordered},
-        {1026, K::Edit, u"", 518, 2, 30, 14, true, Bordered},
-        {-1, K::Static, u"至", 507, 5, 8, 9, true, NoFlag},
-        {1029, K::CheckBox, u"商城", 242, 21, 32, 10, true, NoFlag},
-        {1030, K::CheckBox, u"抵价券", 173, 21, 40, 10, true, NoFlag},
-        {1031, K::CheckBox, u"货到付款", 406, 21, 48, 10, true, NoFlag},
-        {1032, K::CheckBox, u"如实描述", 356, 21, 48, 10, true, NoFlag},
-        {1033, K::CheckBox, u"7天退换", 310, 21, 44, 10, true, NoFlag},
-        {1034, K::CheckBox, u"VIP", 214, 21, 28, 10, true, NoFlag},
-        {1035, K::CheckBox, u"海外商品", 505, 21, 48, 10, true, NoFlag},
-        {1037, K::Static, u"当前版本 V1.0.2", 281, 410, 132, 8, true, NoFlag},
-        {1038, K::PushButton, u"更新程序", 413, 406, 39, 14, false, FlatButton},
-        {1040, K::Tab, u"", 169, 35, 459, 368, true, FixedWidthTabs},
-        {1004, K::PushButton, u"搜搜拍拍", 603, 2, 25, 30, false, DefaultButton | MultiLine},
+        {C::TaobaoTree, K::Tree, u"", 2, 14, 166, 389, true, Bordered},
+        {C::PaipaiTree, K::Tree, u"", 2, 14, 166, 389, false, Bordered},
+        {C::MarketTabs, K::Tab, u"", 2, 1, 166, 402, true, HotTrack},
+        {C::TaobaoSearch, K::PushButton, u"搜搜淘宝", 603, 2, 25, 30, true, DefaultButton | MultiLine},
+        {C::None, K::Static, u"Quelvar导航:", 3, 409, 45, 8, true, NoFlag},
+        {C::VendorLink, K::Static, u"", 47, 409, 81, 8, true, NoFlag}, // text: the vendor site URL
+        {C::FirstPage, K::PushButton, u"首页", 472, 406, 21, 14, true, FlatButton},
+        {C::PrevPage, K::PushButton, u"上一页", 497, 406, 29, 14, true, FlatButton},
+        {C::PageList, K::Combo, u"", 528, 406, 44, 75, true, DropDownList},
+        {C::NextPage, K::PushButton, u"下一页", 573, 406, 29, 14, true, FlatButton},
+        {C::LastPage, K::PushButton, u"尾页", 607, 406, 21, 14, true, FlatButton},
+        {C::Keyword, K::Edit, u"", 200, 2, 73, 14, true, Bordered},
+        {C::None, K::Static, u"关键字", 173, 5, 25, 8, true, NoFlag},
+        {C::None, K::Static, u"信用", 279, 5, 17, 8, true, NoFlag},
+        {C::None, K::Static, u"价格", 454, 5, 17, 8, true, NoFlag},
+        {C::Location, K::Combo, u"", 553, 2, 48, 30, true, DropDownEdit},
+        {C::SortOrder, K::Combo, u"", 553, 18, 48, 30, true, DropDownList},
+        {C::AutoSend, K::CheckBox, u"自动发货", 456, 21, 48, 10, true, NoFlag},
+        {C::Guarantee, K::CheckBox, u"消保", 276, 21, 32, 10, true, NoFlag},
+        {C::CreditFrom, K::ComboEx, u"", 298, 2, 74, 172, true, DropDownList},
+        {C::CreditTo, K::ComboEx, u"", 375, 2, 74, 172, true, DropDownList},
+        {C::LowPrice, K::Edit, u"", 473, 2, 31, 14, true, Bordered},
+        {C::HighPrice, K::Edit, u"", 518, 2, 30, 14, true, Bordered},
+        {C::None, K::Static, u"至", 507, 5, 8, 9, true, NoFlag},
+        {C::Mall, K::CheckBox, u"商城", 242, 21, 32, 10, true, NoFlag},
+        {C::CashCoupon, K::CheckBox, u"抵价券", 173, 21, 40, 10, true, NoFlag},
+        {C::CashOnDelivery, K::CheckBox, u"货到付款", 406, 21, 48, 10, true, NoFlag},
+        {C::RealDescribe, K::CheckBox, u"如实描述", 356, 21, 48, 10, true, NoFlag},
+        {C::SevenDaysReturn, K::CheckBox, u"7天退换", 310, 21, 44, 10, true, NoFlag},
+        {C::VipCard, K::CheckBox, u"VIP", 214, 21, 28, 10, true, NoFlag},
+        {C::Overseas, K::CheckBox, u"海外商品", 505, 21, 48, 10, true, NoFlag},
+        {C::VersionLabel, K::Static, u"当前版本 V1.0.2", 281, 410, 132, 8, true, NoFlag},
+        {C::Update, K::PushButton, u"更新程序", 413, 406, 39, 14, false, FlatButton},
+        {C::BrowserTabs, K::Tab, u"", 169, 35, 459, 368, true, FixedWidthTabs},
+        {C::PaipaiSearch, K::PushButton, u"搜搜拍拍", 603, 2, 25, 30, false, DefaultButton | MultiLine},
     };
     return controls;
 }
 
-const ControlSpec *FindControlSpec(int id)
+const ControlSpec *FindControlSpec(ControlId id)
 {
     for (const ControlSpec &c : MainWindowControls())
         if (c.id == id)
@@ -84,8 +85,11 @@ const QStringList &SortOrderEntries()
     return entries;
 }
 
-const std::vector<int> &TaobaoOnlyFilterIds()
+const std::vector<ControlId> &TaobaoOnlyFilterIds()
 {
-    static const std::vector<int> ids = {1021, 1022, 1019, 1020, 1029, 1030, 1031, 1032, 1033, 1034, 1035};
+    using C = ControlId;
+    static const std::vector<ControlId> ids = {C::CreditFrom, C::CreditTo, C::AutoSend, C::Guarantee, C::Mall,
+                                               C::CashCoupon, C::CashOnDelivery, C::RealDescribe,
+                                               C::SevenDaysReturn, C::VipCard, C::Overseas};
     return ids;
 }

@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: Quelvar
 #pragma once
 
+#include "app/control_id.h"
+
 #include <QRect>
 #include <QStringList>
 
@@ -25,7 +27,7 @@ enum ControlFlag : unsigned {
 
 struct ControlSpec
 {
-    int id; // -1 for the static texts that have none
+    ControlId id;
     ControlKind kind;
     const char16_t *text;
     int x, y, width, height; // dialog units
@@ -41,12 +43,12 @@ QRect DialogUnitsToPixels(int x, int y, int width, int height);
 QSize MainWindowClientSize();
 
 const std::vector<ControlSpec> &MainWindowControls();
-const ControlSpec *FindControlSpec(int id);
+const ControlSpec *FindControlSpec(ControlId id);
 
-// Combo 1016: 66 seller locations; 0 means none, 1-4 region groups, 5-35 cities, 36-65 provinces.
+// The location combo: 66 seller locations; 0 means none, 1-4 region groups, 5-35 cities, 36-65 provinces.
 const QStringList &LocationEntries();
-// Combo 1018: the 5 sort orders.
+// The sort combo: the 5 sort orders.
 const QStringList &SortOrderEntries();
 
 // The three credit-range and check-box filters that serve only the Taobao search.
-const std::vector<int> &TaobaoOnlyFilterIds();
+const std::vector<ControlId> &TaobaoOnlyFilterIds();

@@ -3,26 +3,47 @@
 #include "app/qvr_app.h"
 
 #include "app/qvr_dlg.h"
-#include "browser/browser_setup.h"
 #include "net/server_settings.h"
 #include "net/worker_hub.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
+
+BrowserEngineArguments CQVRApp::ApplicationArguments(int argc, char **argv)
+{
+    return BrowserEngineArguments(std::min(argc, 1), argv);
+}
+
+void CQVRApp::PrepareApplication(QApplication &app)
+{
+    QApplication::setApplicationName(QStringLiteral("quelvar"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    // Qt's catalogues of the widgets and of the browser views; a missing one leaves its texts
+    // in English.
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const char *catalogue : {"qtbase_zh_CN", "qtwebengine_zh_CN"}) {
+        auto *translator = new QTranslator(&app);
+        if (translator->load(QLatin1String(catalogue), folder))
+            QApplication::installTranslator(translator);
+        else
+            delete translator;
+    }
+}
 
 int CQVRApp::InitInstance(int &argc, char **argv)
 {
     curl_global_init(CURL_GLOBAL_ALL);
     PrepareBrowserEngine(); // before the application object exists
-    BrowserEngineArguments engineArguments(argc, argv);
-    int code = 0;
+    BrowserEngineArguments engineArguments = ApplicationArguments(argc, argv);
     {
         QApplication app(engineArguments.argc(), engineArguments.argv());
-        QApplication::setApplicationName(QStringLiteral("quelvar"));
-        QApplication::setQuitOnLastWindowClosed(false);
+        PrepareApplication(app);
 
         ServerSettings settings = ServerSettings::fromBuild();
         WorkerHub hub;
@@ -35,5 +56,5 @@ int CQVRApp::InitInstance(int &argc, char **argv)
         hub.shutdown();
     }
     curl_global_cleanup();
-    return code;
+    return 0;
 }

@@ -3,31 +3,31 @@
 #include "app/qvr_dlg.h"
 
 #include "app/control_catalog.h"
+#include "app/drop_down_combo.h"
 #include "app/label_link.h"
 #include "app/multi_line_button.h"
 #include "app/pictures.h"
-#include "browser/explorer.h"
-#include "browser/web_tab_ctrl.h"
+#include "browser/listing_tabs.h"
+#include "browser/tab_strip.h"
 #include "build_settings.h"
+#include "categories/category_panel.h"
 #include "categories/my_tree_ctrl.h"
-#include "net/server_settings.h"
-#include "net/worker_hub.h"
+#include "listings/listing_actions.h"
+#include "net/result_turns.h"
 #include "skin/skin.h"
+#include "update/update_jobs.h"
+#include "update/update_paths.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTabBar>
-#include <QWindowStateChangeEvent>
 
 namespace {
 constexpr int kAboutBoxCommand = 0x0010;
@@ -40,7 +40,6 @@ CQVRDlg::CQVRDlg(ServerSettings &settings, WorkerHub &hub, QWidget *parent)
                           | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
     , m_settings(settings)
     , m_hub(hub)
-    , m_hIcon(MainIcon())
 {
     setWindowTitle(QString::fromUtf16(u"Quelvar网购助手"));
     setFixedSize(MainWindowClientSize());
@@ -58,20 +57,16 @@ void CQVRDlg::createControls()
         QWidget *w = nullptr;
         const QString text = QString::fromUtf16(entry.text);
         switch (entry.kind) {
-        case ControlKind::Tree: {
-            auto *tree = new CMyTreeCtrl(this);
-            (entry.id == 1000 ? m_treeTaobao : m_treePaipai) = tree;
-            w = tree;
+        case ControlKind::Tree:
+            w = new CMyTreeCtrl(this);
             break;
-        }
         case ControlKind::Tab:
-            if (entry.id == 1040) {
-                m_tabBrowser = new CWebTabCtrl(this);
-                w = m_tabBrowser;
+            if (entry.id == ControlId::BrowserTabs) {
+                w = new CWebTabCtrl(this);
             } else {
-                m_tabMarket = new QTabBar(this);
-                m_tabMarket->setDrawBase(true);
-                w = m_tabMarket;
+                auto *tabs = new QTabBar(this);
+                tabs->setDrawBase(true);
+                w = tabs;
             }
             break;
         case ControlKind::PushButton: {
@@ -82,7 +77,7 @@ void CQVRDlg::createControls()
             break;
         }
         case ControlKind::Static:
-            if (entry.id == 1005) {
+            if (entry.id == ControlId::VendorLink) {
                 m_linkVendor = new CLabelLink(this);
                 m_linkVendor->setText(QStringLiteral(QUELVAR_VENDOR_SITE_URL));
                 w = m_linkVendor;
@@ -94,14 +89,9 @@ void CQVRDlg::createControls()
             break;
         case ControlKind::Combo:
         case ControlKind::ComboEx: {
-            auto *c = new QComboBox(this);
-            c->setEditable(entry.flags & DropDownEdit);
+            auto *c = new DropDownCombo(entry.flags & DropDownEdit, this);
             if (entry.kind == ControlKind::ComboEx)
                 c->setIconSize(QSize(88, 16));
-            if (entry.id == 1008)
-                m_comboPage = c;
-            if (entry.id == 1021)
-                m_comboCreditFrom = c;
             w = c;
             break;
         }
@@ -118,101 +108,78 @@ void CQVRDlg::createControls()
             r.setHeight(DialogUnitsToPixels(0, 0, 0, 14).height());
         w->setGeometry(r);
         w->setVisible(entry.visible);
-        if (entry.id >= 0) {
-            w->setObjectName(QString::number(entry.id));
-            m_controls.insert(entry.id, w);
+        if (entry.id != ControlId::None) {
+            w->setObjectName(QString::number(ToInt(entry.id)));
+            m_controls.insert(ToInt(entry.id), w);
         }
     }
     // The tab controls lie under the trees and browsers that sit inside their page areas.
-    m_tabMarket->lower();
-    m_tabBrowser->lower();
+    control(ControlId::MarketTabs)->lower();
+    control(ControlId::BrowserTabs)->lower();
 }
 
-bool CQVRDlg::OnInitDialog()
+void CQVRDlg::createParts()
 {
-    // 1. The controls exist and the bindings are made.
-    createControls();
-    // 2. The window menu is built on demand (contextMenuEvent); the window has no maximise
-    //    button and a fixed size.
-    // 3. Window icon.
-    setWindowIcon(m_hIcon);
-    // 4.
-    m_paipaiRootRequested = 0;
-    // 5. The category icon map is a fixed table (categories/).
-    // 6. Slot arrays start zeroed.
-    m_browsers.fill(nullptr);
-    m_progress.fill(nullptr);
-    currentPage.fill(0);
-    pageCount.fill(0);
-    m_closeBoxPressed = 0;
-    // 7.
-    LoadSkin(this);
-    // 8. Tab strip pictures and tab size.
-    m_imgTabs = CutPictureStrip(QStringLiteral(":/res/tabs.png"), 16, 16, Qt::magenta);
-    m_tabBrowser->setTabImages(m_imgTabs);
-    // 9. Marketplace tabs.
-    m_tabMarket->addTab(QString::fromUtf16(u"淘宝网"));
-    m_tabMarket->addTab(QString::fromUtf16(u"拍拍网"));
-    m_tabMarket->setCurrentIndex(0);
-    // 10. Status texts, then the version worker.
-    setWindowTitle(QString::fromUtf16(u"正在检查网络,请稍候..."));
-    SetVersionLabel(QString::fromUtf16(u"当前版本V1.0.2，正在检查更新..."));
-    StartVersionCheck();
-    // 11. Category pictures for the Taobao tree; the Paipai tree has none.
-    m_imgTree = CutPictureStrip(QStringLiteral(":/res/categories.png"), 16, 16);
-    m_treeTaobao->setImages(m_imgTree);
-    // 12.
-    control<QComboBox>(1016)->addItems(LocationEntries());
-    control<QComboBox>(1016)->setCurrentIndex(0);
-    control<QComboBox>(1018)->addItems(SortOrderEntries());
-    control<QComboBox>(1018)->setCurrentIndex(0);
-    // 13.
-    control<QLineEdit>(1025)->setMaxLength(9);
-    control<QLineEdit>(1026)->setMaxLength(9);
-    // 14-16. Credit pictures in both credit combos: the full range at start.
-    m_imgCredit = CutPictureStrip(QStringLiteral(":/res/credit.png"), 88, 16);
-    for (int id : {1021, 1022}) {
+    m_turns = std::make_unique<ResultTurns>();
+    m_categories = std::make_unique<CategoryPanel>(control<CMyTreeCtrl>(ControlId::TaobaoTree),
+                                                   control<CMyTreeCtrl>(ControlId::PaipaiTree),
+                                                   control<QTabBar>(ControlId::MarketTabs), m_settings, m_hub, *m_turns);
+    m_listingTabs = std::make_unique<ListingTabs>(control<CWebTabCtrl>(ControlId::BrowserTabs), this);
+    m_listings = std::make_unique<ListingActions>(*m_listingTabs, *m_categories, m_settings, m_hub, *m_turns);
+}
+
+void CQVRDlg::prepareControls()
+{
+    // The location and sort lists, at their first entries.
+    auto *location = control<QComboBox>(ControlId::Location);
+    location->addItems(LocationEntries());
+    location->setCurrentIndex(0);
+    auto *sort = control<QComboBox>(ControlId::SortOrder);
+    sort->addItems(SortOrderEntries());
+    sort->setCurrentIndex(0);
+    // Prices of at most nine digits.
+    control<QLineEdit>(ControlId::LowPrice)->setMaxLength(9);
+    control<QLineEdit>(ControlId::HighPrice)->setMaxLength(9);
+    // Credit pictures in both credit combos: the full range at start.
+    const QList<QIcon> credit = CutPictureStrip(QStringLiteral(":/res/credit.png"), 88, 16);
+    for (ControlId id : {ControlId::CreditFrom, ControlId::CreditTo}) {
         auto *combo = control<QComboBox>(id);
         for (int i = 0; i < 20; ++i)
-            combo->addItem(i < m_imgCredit.size() ? QIcon(m_imgCredit[i]) : QIcon(), QString());
+            combo->addItem(i < credit.size() ? credit[i] : QIcon(), QString());
     }
-    control<QComboBox>(1021)->setCurrentIndex(0);
-    control<QComboBox>(1022)->setCurrentIndex(19);
-    // 17. Vendor link.
+    control<QComboBox>(ControlId::CreditFrom)->setCurrentIndex(0);
+    control<QComboBox>(ControlId::CreditTo)->setCurrentIndex(19);
+    // The vendor link.
     m_linkVendor->SetTextColor(QColor(255, 0, 0));
     m_linkVendor->SetLink(true);
     m_linkVendor->SetTextBkColor(QColor(240, 240, 240));
     m_linkVendor->SetURL(QStringLiteral(QUELVAR_VENDOR_SITE_URL));
+}
+
+bool CQVRDlg::OnInitDialog()
+{
+    // The controls and the parts that own the window's state. The window menu is built on demand
+    // (contextMenuEvent); the window has no maximise button and a fixed size.
+    createControls();
+    createParts();
+    setWindowIcon(MainIcon());
+    LoadSkin(this);
+    control<CWebTabCtrl>(ControlId::BrowserTabs)
+        ->setTabImages(CutPictureStrip(QStringLiteral(":/res/tabs.png"), 16, 16, Qt::magenta));
+    m_categories->addMarketplaceTabs();
+    // Status texts, then the version worker, whose answer goes on with the start-up.
+    setWindowTitle(QString::fromUtf16(u"正在检查网络,请稍候..."));
+    setVersionLabel(QString::fromUtf16(u"当前版本V1.0.2，正在检查更新..."));
+    startVersionCheck();
+    // Category pictures for the Taobao tree; the Paipai tree has none.
+    control<CMyTreeCtrl>(ControlId::TaobaoTree)
+        ->setImages(CutPictureStrip(QStringLiteral(":/res/categories.png"), 16, 16));
+    prepareControls();
     bindHandlers();
     // Escape must never close the window, whichever child (a browser included) has the focus.
     qApp->installEventFilter(this);
-    // 18.
-    StartStartupCleanup();
+    StartStartupCleanup(m_hub, RunningProgramPath());
     return true;
-}
-
-// The window's handler table, one connect per entry.
-void CQVRDlg::bindHandlers()
-{
-    connect(m_treeTaobao, &CMyTreeCtrl::nmClick, this, &CQVRDlg::OnNMClickTaobaoTree);
-    connect(control<QPushButton>(1006), &QPushButton::clicked, this, &CQVRDlg::OnBnClickedFirstPage);
-    connect(control<QPushButton>(1007), &QPushButton::clicked, this, &CQVRDlg::OnBnClickedPrevPage);
-    connect(control<QPushButton>(1009), &QPushButton::clicked, this, &CQVRDlg::OnBnClickedNextPage);
-    connect(control<QPushButton>(1010), &QPushButton::clicked, this, &CQVRDlg::OnBnClickedLastPage);
-    connect(m_comboPage, &QComboBox::activated, this, &CQVRDlg::OnCbnSelchangePageCombo);
-    connect(m_tabMarket, &QTabBar::tabBarClicked, this, [this](int index) {
-        if (index >= 0 && index != m_tabMarket->currentIndex()) {
-            m_tabMarket->setCurrentIndex(index);
-            OnTcnSelchangeMarketTab();
-        }
-    });
-    connect(control<QPushButton>(1038), &QPushButton::clicked, this, &CQVRDlg::OnBnClickedUpdate);
-    connect(m_tabBrowser, &CWebTabCtrl::selChange, this, &CQVRDlg::OnTcnSelchangeBrowserTab);
-    connect(m_tabBrowser, &CWebTabCtrl::selChanging, this, &CQVRDlg::OnTcnSelchangingBrowserTab);
-    connect(m_treePaipai, &CMyTreeCtrl::nmClick, this, &CQVRDlg::OnNMClickPaipaiTree);
-    connect(control<QPushButton>(1004), &QPushButton::clicked, this, &CQVRDlg::OnBnClickedPaipaiSearch);
-    connect(control<QPushButton>(1003), &QPushButton::clicked, this, &CQVRDlg::OnBnClickedTaobaoSearch);
-    connect(control<QComboBox>(1018), &QComboBox::activated, this, &CQVRDlg::OnCbnSelchangeSortCombo);
 }
 
 bool CQVRDlg::eventFilter(QObject *watched, QEvent *event)
@@ -236,7 +203,7 @@ void CQVRDlg::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Return:
     case Qt::Key_Enter:
         // Both search buttons are default buttons; only the one shown can be pressed.
-        for (int id : {1003, 1004}) {
+        for (ControlId id : {ControlId::TaobaoSearch, ControlId::PaipaiSearch}) {
             auto *b = control<QPushButton>(id);
             if (b && b->isVisible()) {
                 if (b->isEnabled())
@@ -269,11 +236,11 @@ std::unique_ptr<QMenu> CQVRDlg::CreateWindowMenu()
     return menu;
 }
 
-void CQVRDlg::OnSysCommand(int id)
+void CQVRDlg::runSystemCommand(int id)
 {
     switch (id & 0xFFF0) {
     case kAboutBoxCommand:
-        ShowAboutBox();
+        showAboutBox();
         break;
     case kMinimizeCommand:
         showMinimized();
@@ -286,42 +253,16 @@ void CQVRDlg::OnSysCommand(int id)
     }
 }
 
-void CQVRDlg::changeEvent(QEvent *event)
-{
-    QDialog::changeEvent(event);
-}
-
-void CQVRDlg::paintEvent(QPaintEvent *event)
-{
-    // Minimised, the window manager shows the window icon; there is nothing of ours to paint.
-    QDialog::paintEvent(event);
-}
-
-void CQVRDlg::closeEvent(QCloseEvent *event)
-{
-    QDialog::closeEvent(event);
-}
-
-void CQVRDlg::OnDestroy()
+void CQVRDlg::tearDown()
 {
     if (m_destroyed)
         return;
     m_destroyed = true;
     qApp->removeEventFilter(this);
-    // Category nodes are owned by their tree items and go with the trees. The browsers and
-    // progress bars of the tabs go now, before the controls they sit on.
-    for (int i = 0; i < m_tabBrowser->count(); ++i) {
-        CExplorer *browser = m_tabBrowser->explorerAt(i);
-        if (!browser)
-            continue;
-        const int s = browser->slot;
-        if (s >= 0 && s < kBrowserSlots) {
-            delete m_progress[static_cast<size_t>(s)];
-            m_progress[static_cast<size_t>(s)] = nullptr;
-            m_browsers[static_cast<size_t>(s)] = nullptr;
-            m_slotSerial[static_cast<size_t>(s)] = 0;
-        }
-        m_tabBrowser->setTabData(i, QVariant());
-        delete browser;
-    }
+    // Category nodes are owned by their tree items and go with the trees. The tabs' browsers and
+    // progress bars go now, before the controls they sit on; results still waiting are dropped.
+    m_listings.reset();
+    m_listingTabs.reset();
+    m_categories.reset();
+    m_turns.reset();
 }

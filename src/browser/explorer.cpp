@@ -21,7 +21,7 @@ CExplorer::CExplorer(QWidget *parent)
     setContextMenuPolicy(Qt::NoContextMenu);
     connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         if (!ok && WrittenPages::isWrittenPage(m_page->url()))
-            qCWarning(lcBrowser) << "a written page failed to load in slot" << slot;
+            qCWarning(lcBrowser) << "a written page failed to load in browser" << objectName();
     });
 }
 

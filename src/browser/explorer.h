@@ -6,22 +6,14 @@
 #include <QWebEngineView>
 
 class CExplorerPage;
-class CMyTreeCtrl;
-class QTreeWidgetItem;
 
-// The browser behind one listing tab, and the tab's record: its slot, the category it was
-// opened from and its listing address.
+// The browser behind one listing tab; the tab's record is its ListingTab.
 class CExplorer : public QWebEngineView
 {
     Q_OBJECT
 public:
     explicit CExplorer(QWidget *parent = nullptr);
     ~CExplorer() override;
-
-    int slot = -1;
-    QTreeWidgetItem *treeItem = nullptr;
-    CMyTreeCtrl *tree = nullptr;
-    QString url;
 
     CExplorerPage *explorerPage() const { return m_page; }
 
@@ -40,5 +32,3 @@ protected:
 private:
     CExplorerPage *m_page = nullptr;
 };
-
-Q_DECLARE_METATYPE(CExplorer *)

@@ -1,124 +1,257 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: Quelvar
-//
-// The main window's side of the tab strip: which tab is current, closing tabs, and the mouse
-// rules that close them.
-#include "app/qvr_dlg.h"
-#include "browser/explorer.h"
-#include "browser/web_tab_ctrl.h"
+#include "browser/tab_strip.h"
 
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QMouseEvent>
-#include <QProgressBar>
+#include <QPainter>
+#include <QToolButton>
+#include <QWheelEvent>
 
-void CQVRDlg::ShowCurrentBrowser(bool show)
+namespace {
+QColor toColor(Rgb c)
 {
-    CExplorer *instance = CurrentExplorer();
-    if (!instance)
-        return;
-    instance->setVisible(show);
-    if (QProgressBar *bar = m_progress[static_cast<size_t>(instance->slot)])
-        bar->setVisible(show);
+    return QColor(c.red, c.green, c.blue);
 }
 
-void CQVRDlg::ActivateCurrentTab()
+// A 1-pixel frame just inside r.
+void frameRect(QPainter &p, const EdgeRect &r, Rgb colour)
 {
-    ShowCurrentBrowser(true);
-    CExplorer *instance = CurrentExplorer();
-    if (!instance)
+    if (r.width() <= 0 || r.height() <= 0)
         return;
-    RefreshPager(instance->slot);
-    // The marketplace tab, its tree and the tab's category follow the tab.
-    ShowListingOrigin(instance->tree, instance->treeItem);
+    const QColor c = toColor(colour);
+    p.fillRect(QRect(r.left, r.top, r.width(), 1), c);
+    p.fillRect(QRect(r.left, r.bottom - 1, r.width(), 1), c);
+    p.fillRect(QRect(r.left, r.top, 1, r.height()), c);
+    p.fillRect(QRect(r.right - 1, r.top, 1, r.height()), c);
+}
+} // namespace
+
+CWebTabCtrl::CWebTabCtrl(QWidget *parent)
+    : QTabBar(parent)
+{
+    setExpanding(false);
+    setDrawBase(false);
+    setElideMode(Qt::ElideNone);
+    setUsesScrollButtons(true);
+    // Tabs change by a click only, each change announced before and after (selChanging,
+    // selChange); keys and the wheel would change them unannounced.
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void CQVRDlg::SelectBrowserTab(int index)
+void CWebTabCtrl::setTabImages(const QList<QIcon> &images)
 {
-    if (index < 0 || index >= m_tabBrowser->count())
-        return;
-    ShowCurrentBrowser(false);
-    m_tabBrowser->setCurrentIndex(index);
-    ActivateCurrentTab();
+    m_images = images;
+    update();
 }
 
-void CQVRDlg::CloseBrowserTab(int index)
+void CWebTabCtrl::setTabPicture(int index, int picture)
 {
-    const int next = index == 0 ? 0 : index - 1;
-    // The last tab never closes.
-    if (m_tabBrowser->count() < 2 || index < 0 || index >= m_tabBrowser->count())
-        return;
-    CExplorer *instance = m_tabBrowser->explorerAt(index);
-    m_tabBrowser->setTabData(index, QVariant());
-    if (instance) {
-        const auto s = static_cast<size_t>(instance->slot);
-        delete m_progress[s];
-        m_progress[s] = nullptr;
-        delete instance;
-        m_browsers[s] = nullptr;
-        m_slotSerial[s] = 0;
+    if (index >= 0 && index < m_pictures.size()) {
+        m_pictures[index] = picture;
+        update();
     }
-    m_tabBrowser->removeTab(index);
-    m_tabBrowser->setCurrentIndex(next);
-    ActivateCurrentTab();
-    m_tabBrowser->update();
 }
 
-void CQVRDlg::OnTcnSelchangingBrowserTab()
+int CWebTabCtrl::tabPicture(int index) const
 {
-    ShowCurrentBrowser(false);
+    return m_pictures.value(index, -1);
 }
 
-void CQVRDlg::OnTcnSelchangeBrowserTab()
+QSize CWebTabCtrl::tabSizeHint(int) const
 {
-    ActivateCurrentTab();
+    return QSize(kTabWidth, kTabHeight);
 }
 
-bool CQVRDlg::PreTranslateBrowserInput(QObject *watched, QEvent *event)
+QSize CWebTabCtrl::minimumTabSizeHint(int) const
 {
-    if (!watched->isWidgetType() || static_cast<QWidget *>(watched)->window() != this || m_destroyed)
-        return false;
-    // An event a child ignores travels on to its parents and passes here once more; decide it once.
-    static const QEvent *lastEvent = nullptr;
-    static QEvent::Type lastType = QEvent::None;
-    static quint64 lastStamp = 0;
-    const quint64 stamp = static_cast<QInputEvent *>(event)->timestamp();
-    if (event == lastEvent && event->type() == lastType && stamp == lastStamp)
-        return false;
-    lastEvent = event;
-    lastType = event->type();
-    lastStamp = stamp;
+    return QSize(kTabWidth, kTabHeight);
+}
 
-    const QPoint origin = m_tabBrowser->mapToGlobal(QPoint(0, 0));
-    const EdgeRect strip = EdgeRect::fromQRect(m_tabBrowser->rect()).moved(origin);
-    const int c = m_tabBrowser->currentIndex();
-    const EdgeRect item = c >= 0 ? m_tabBrowser->itemRect(c).moved(origin) : EdgeRect{};
-    const EdgeRect closeBox = c >= 0 ? CloseBox(m_tabBrowser->itemRect(c)).moved(origin) : EdgeRect{};
+void CWebTabCtrl::tabInserted(int index)
+{
+    m_pictures.insert(index, 0);
+    QTabBar::tabInserted(index);
+}
 
-    if (event->type() == QEvent::ContextMenu)
-        return strip.contains(static_cast<QContextMenuEvent *>(event)->globalPos());
+void CWebTabCtrl::tabRemoved(int index)
+{
+    if (index >= 0 && index < m_pictures.size())
+        m_pictures.removeAt(index);
+    QTabBar::tabRemoved(index);
+}
 
-    auto *mouse = static_cast<QMouseEvent *>(event);
-    const QPoint p = mouse->globalPosition().toPoint();
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        if (mouse->button() == Qt::LeftButton && c >= 0 && closeBox.contains(p))
-            m_closeBoxPressed = 1;
-        return false;
-    case QEvent::MouseButtonRelease:
-        if (mouse->button() == Qt::LeftButton) {
-            const bool close = m_closeBoxPressed == 1 && c >= 0 && closeBox.contains(p);
-            m_closeBoxPressed = 0;
-            if (close)
-                CloseBrowserTab(c);
-            return false;
+void CWebTabCtrl::tabLayoutChange()
+{
+    // The arrows that scroll an overflowing tab row belong in that row, not along the strip's
+    // whole height.
+    for (QToolButton *arrow : findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
+        arrow->setGeometry(arrow->x(), kTabRowInset, arrow->width(), kTabHeight);
+    QTabBar::tabLayoutChange();
+}
+
+EdgeRect CWebTabCtrl::itemRect(int index) const
+{
+    const QRect r = tabRect(index);
+    if (!r.isValid())
+        return {};
+    // The row sits inset from the strip's corner; the layout's own scroll offset is kept.
+    return EdgeRect{r.x(), 0, r.x() + kTabWidth, kTabHeight}.moved({kTabRowInset, kTabRowInset});
+}
+
+int CWebTabCtrl::itemAt(QPoint pos) const
+{
+    for (int i = 0; i < count(); ++i) {
+        if (itemRect(i).contains(pos))
+            return i;
+    }
+    return -1;
+}
+
+QFont CWebTabCtrl::captionFont()
+{
+    QFont f;
+    f.setPixelSize(12);
+    f.setWeight(QFont::Normal);
+    f.setItalic(false);
+    f.setUnderline(false);
+    f.setStrikeOut(false);
+    f.setStyleHint(QFont::SansSerif);
+    return f;
+}
+
+QString CWebTabCtrl::displayedCaption(int index) const
+{
+    const EdgeRect r = CaptionRect(itemRect(index), index == currentIndex());
+    return QFontMetrics(captionFont()).elidedText(tabText(index).left(255), Qt::ElideRight, std::max(0, r.width()));
+}
+
+void CWebTabCtrl::FillTabGradient(QPainter &painter, const EdgeRect &r, Rgb colour)
+{
+    const std::vector<Rgb> rows = TabGradientRows(r.height(), colour);
+    for (size_t i = 0; i < rows.size(); ++i)
+        painter.fillRect(QRect(r.left, r.top + static_cast<int>(i), r.width(), 1), toColor(rows[i]));
+}
+
+void CWebTabCtrl::DrawTabText(QPainter &painter, int index)
+{
+    const EdgeRect r = CaptionRect(itemRect(index), index == currentIndex());
+    painter.setFont(captionFont());
+    painter.setPen(Qt::black);
+    painter.drawText(r.toQRect(), Qt::AlignCenter | Qt::TextSingleLine, displayedCaption(index));
+}
+
+void CWebTabCtrl::DrawTabIcon(QPainter &painter, int index)
+{
+    const int pic = tabPicture(index);
+    if (pic < 0 || pic >= m_images.size())
+        return;
+    const QPixmap picture = m_images[pic].pixmap(QSize(16, 16), painter.device()->devicePixelRatioF());
+    const int h = qRound(picture.height() / picture.devicePixelRatio());
+    painter.drawPixmap(PicturePosition(itemRect(index), index == currentIndex(), h), picture);
+}
+
+void CWebTabCtrl::paintEvent(QPaintEvent *)
+{
+    // The whole strip is composed off screen and copied in one go, so it never flickers.
+    const qreal dpr = devicePixelRatioF();
+    QPixmap canvas(size() * dpr);
+    canvas.setDevicePixelRatio(dpr);
+    {
+        QPainter p(&canvas);
+        const EdgeRect client = EdgeRect::fromQRect(rect());
+        p.fillRect(client.toQRect(), toColor(StripColours::background));
+        frameRect(p, client.adjusted(0, kPageAreaTop, 0, 0), StripColours::frame);
+
+        const int c = currentIndex();
+        for (int i = 0; i < count(); ++i) {
+            if (i == c)
+                continue;
+            EdgeRect r = itemRect(i);
+            r.bottom += 1;
+            frameRect(p, r, StripColours::frame);
+            FillTabGradient(p, r.shrunk(1), StripColours::tab);
+            DrawTabText(p, i);
+            DrawTabIcon(p, i);
         }
-        // No browser gets a right-button release, so none opens its context menu.
-        return mouse->button() == Qt::RightButton && strip.contains(p);
-    case QEvent::MouseButtonDblClick:
-        if (mouse->button() == Qt::LeftButton && c >= 0 && item.contains(p))
-            CloseBrowserTab(c);
-        return false;
-    default:
-        return false;
+        if (c >= 0) {
+            const EdgeRect item = itemRect(c);
+            const EdgeRect r = item.grown(2);
+            frameRect(p, r, StripColours::frame);
+            FillTabGradient(p, r.shrunk(1), StripColours::currentTab);
+            DrawTabText(p, c);
+            DrawTabIcon(p, c);
+            // Each stroke stops before its second point.
+            const QColor mark = toColor(StripColours::closeMark);
+            for (const MarkLine &line : CloseMarkLines(item.right, item.top)) {
+                for (const QPoint &px : LinePixels(line))
+                    p.fillRect(QRect(px, QSize(1, 1)), mark);
+            }
+        }
     }
+    QPainter screen(this);
+    screen.drawPixmap(0, 0, canvas);
+}
+
+void CWebTabCtrl::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    const int i = itemAt(event->position().toPoint());
+    if (i >= 0 && i != currentIndex()) {
+        Q_EMIT selChanging();
+        setCurrentIndex(i);
+        Q_EMIT selChange();
+    }
+    event->accept();
+}
+
+void CWebTabCtrl::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // The press before it has already chosen the tab.
+    event->accept();
+}
+
+void CWebTabCtrl::wheelEvent(QWheelEvent *event)
+{
+    event->ignore();
+}
+
+StripLayout CWebTabCtrl::globalLayout() const
+{
+    const QPoint origin = mapToGlobal(QPoint(0, 0));
+    StripLayout l;
+    l.strip = EdgeRect::fromQRect(rect()).moved(origin);
+    l.current = currentIndex();
+    if (l.current >= 0) {
+        l.currentItem = itemRect(l.current).moved(origin);
+        l.closeBox = CloseBox(itemRect(l.current)).moved(origin);
+    }
+    return l;
+}
+
+StripMouseEvent StripMouseEventFrom(const QEvent *event)
+{
+    StripMouseEvent e;
+    e.identity = event;
+    switch (event->type()) {
+    case QEvent::ContextMenu:
+        e.kind = StripMouseEvent::ContextMenu;
+        e.position = static_cast<const QContextMenuEvent *>(event)->globalPos();
+        e.timestamp = static_cast<const QInputEvent *>(event)->timestamp();
+        return e;
+    case QEvent::MouseButtonPress: e.kind = StripMouseEvent::Press; break;
+    case QEvent::MouseButtonRelease: e.kind = StripMouseEvent::Release; break;
+    case QEvent::MouseButtonDblClick: e.kind = StripMouseEvent::DoubleClick; break;
+    default: return e;
+    }
+    const auto *mouse = static_cast<const QMouseEvent *>(event);
+    e.button = mouse->button();
+    e.position = mouse->globalPosition().toPoint();
+    e.timestamp = mouse->timestamp();
+    return e;
 }

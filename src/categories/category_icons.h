@@ -15,6 +15,5 @@ extern const std::array<QStringView, 83> CategoryIconCids;
 // Category id text to its position in CategoryIconCids.
 const QHash<QString, int> &CidIconMap();
 
-// Picture of a top-level category: its position in the table, 0 for an id not in it. Without
-// making and hashing a text of the id: an answer brings thousands of top-level ids at once.
-int TopLevelIconIndex(QStringView cid);
+// Picture of a top-level category: its position in the table, 0 for an id not in it.
+int TopLevelIconIndex(const QString &cid);

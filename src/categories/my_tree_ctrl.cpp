@@ -5,9 +5,13 @@
 #include "categories/category_item.h"
 
 #include <QHeaderView>
+#include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
 
 namespace {
 
@@ -74,13 +78,9 @@ CMyTreeCtrl::CMyTreeCtrl(QWidget *parent)
     setItemDelegate(new CategoryItemDelegate(this));
 }
 
-void CMyTreeCtrl::setImages(const QList<QPixmap> &images)
+void CMyTreeCtrl::setImages(const QList<QIcon> &images)
 {
-    m_images = images;
-    m_icons.clear();
-    m_icons.reserve(images.size());
-    for (const QPixmap &p : images)
-        m_icons.append(QIcon(p));
+    m_icons = images;
     setIconSize(QSize(16, 16));
     viewport()->update();
 }
@@ -103,12 +103,18 @@ QTreeWidgetItem *CMyTreeCtrl::hitTest(const QPoint &viewportPos, bool *onExpandB
     // the item at its own level, the cell in which the view itself opens and closes the item.
     const QModelIndex first = index.siblingAtColumn(0);
     const QRect cell = visualRect(first);
-    const bool hasButton = model()->hasChildren(first) && (rootIsDecorated() || first.parent().isValid());
-    if (hasButton) {
+    if (hasExpandButton(first)) {
         const int left = isRightToLeft() ? cell.right() + 1 : cell.left() - indentation();
         *onExpandButton = viewportPos.x() >= left && viewportPos.x() < left + indentation();
     }
     return item;
+}
+
+bool CMyTreeCtrl::hasExpandButton(const QModelIndex &index) const
+{
+    // The model, not the view: the view forgets the button of an item it opened without
+    // children, though the item may still have them.
+    return model()->hasChildren(index) && (rootIsDecorated() || index.parent().isValid());
 }
 
 void CMyTreeCtrl::mousePressEvent(QMouseEvent *event)
@@ -144,26 +150,72 @@ bool CMyTreeCtrl::viewportEvent(QEvent *event)
     return QTreeWidget::viewportEvent(event);
 }
 
+void CMyTreeCtrl::keyPressEvent(QKeyEvent *event)
+{
+    QTreeWidgetItem *item = currentItem();
+    const bool wasOpen = item && item->isExpanded();
+    QTreeWidget::keyPressEvent(event);
+    // A key that opened the current category asks for its children as a click on its button
+    // does; closing one asks for nothing.
+    if (item && item == currentItem() && !wasOpen && item->isExpanded())
+        Q_EMIT nmClick(item, true);
+}
+
 void CMyTreeCtrl::drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const
 {
-    if (!isEnabled() || !selectionModel()->isSelected(index)) {
-        QTreeWidget::drawBranches(painter, rect, index);
+    // The tree has no connecting lines: the branch area holds the row's background and, in the
+    // cell just left of the item, its expand button.
+    const bool selected = isEnabled() && selectionModel()->isSelected(index);
+    if (selected)
+        painter->fillRect(rect, selectedBackColor());
+    if (!hasExpandButton(index))
         return;
-    }
-    // The selection covers the whole row, the button's cell included, in the tree's colours.
-    painter->fillRect(rect, selectedBackColor());
-    if (!model()->hasChildren(index))
-        return;
-    QStyleOption opt;
-    opt.initFrom(this);
     const int indent = indentation();
-    opt.rect = isRightToLeft() ? QRect(rect.left(), rect.top(), indent, rect.height())
-                               : QRect(rect.right() + 1 - indent, rect.top(), indent, rect.height());
-    opt.state = QStyle::State_Item | QStyle::State_Children | QStyle::State_Enabled;
+    const QRect cell = isRightToLeft() ? QRect(rect.left(), rect.top(), indent, rect.height())
+                                       : QRect(rect.right() + 1 - indent, rect.top(), indent, rect.height());
+    drawExpandButton(painter, cell, index, selected);
+}
+
+void CMyTreeCtrl::drawExpandButton(QPainter *painter, const QRect &cell, const QModelIndex &index, bool selected) const
+{
+    QStyleOptionViewItem opt;
+    initViewItemOption(&opt);
+    opt.rect = cell;
+    opt.state = QStyle::State_Item | QStyle::State_Children;
+    if (isEnabled())
+        opt.state |= QStyle::State_Enabled;
     if (isExpanded(index))
         opt.state |= QStyle::State_Open;
-    opt.palette.setColor(QPalette::WindowText, selectedTextColor());
-    opt.palette.setColor(QPalette::Text, selectedTextColor());
-    opt.palette.setColor(QPalette::ButtonText, selectedTextColor());
-    style()->drawPrimitive(QStyle::PE_IndicatorBranch, &opt, painter, this);
+    if (!selected) {
+        style()->drawPrimitive(QStyle::PE_IndicatorBranch, &opt, painter, this);
+        return;
+    }
+    // The style draws the button in the tree's text colour, which the selection swallows: the
+    // same button, drawn aside, in the selection's text colour and fully opaque.
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    QImage button((QSizeF(cell.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    button.setDevicePixelRatio(dpr);
+    button.fill(Qt::transparent);
+    {
+        QPainter p(&button);
+        opt.rect.moveTo(0, 0);
+        style()->drawPrimitive(QStyle::PE_IndicatorBranch, &opt, &p, this);
+    }
+    int strongest = 0;
+    for (int y = 0; y < button.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(button.constScanLine(y));
+        for (int x = 0; x < button.width(); ++x)
+            strongest = std::max(strongest, qAlpha(line[x]));
+    }
+    if (strongest == 0)
+        return;
+    const QColor colour = selectedTextColor();
+    for (int y = 0; y < button.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(button.scanLine(y));
+        for (int x = 0; x < button.width(); ++x) {
+            const int a = qAlpha(line[x]) * 255 / strongest;
+            line[x] = qPremultiply(qRgba(colour.red(), colour.green(), colour.blue(), a));
+        }
+    }
+    painter->drawImage(cell.topLeft(), button);
 }

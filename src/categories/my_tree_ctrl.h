@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QIcon>
-#include <QPixmap>
 #include <QTreeWidget>
 
 class CategoryItem;
@@ -13,8 +12,10 @@ class CategoryItem;
 // at its right edge. The selected item is drawn white on dark blue whether or not the tree has
 // the focus, and with the default colours while the tree is disabled.
 //
-// Expanding by keyboard or double click only opens what is there; a click on an item reports
-// through nmClick whether it hit the expand button, and that alone may ask for children.
+// A click on an item reports through nmClick whether it hit the expand button, and that may ask
+// for children. A key that opens the current category reports as a click on its button does; a
+// double click only opens what is there. A parent category keeps its button while its children
+// are unknown, opened or not, selected or not.
 class CMyTreeCtrl : public QTreeWidget
 {
     Q_OBJECT
@@ -25,9 +26,9 @@ public:
     static QColor selectedTextColor() { return QColor(255, 255, 255); }
     static QColor selectedBackColor() { return QColor(10, 36, 106); }
 
-    // The tree's pictures, index = icon index of a category (empty: the tree shows none).
-    void setImages(const QList<QPixmap> &images);
-    const QList<QPixmap> &images() const { return m_images; }
+    // The tree's pictures, index = icon index of a category (empty: the tree shows none). Each
+    // picture may come in several resolutions; the view draws the one of its screen.
+    void setImages(const QList<QIcon> &images);
 
     // The picture of an icon index, or null when the tree shows none for it.
     const QIcon *iconAt(int index) const
@@ -50,11 +51,15 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     bool viewportEvent(QEvent *event) override;
     void drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const override;
 
 private:
-    QList<QPixmap> m_images;
+    // The item has an expand button: it may have children and sits where buttons are drawn.
+    bool hasExpandButton(const QModelIndex &index) const;
+    void drawExpandButton(QPainter *painter, const QRect &cell, const QModelIndex &index, bool selected) const;
+
     QList<QIcon> m_icons;
     // The press that the next release completes; a double click's second press is none.
     bool m_clickPressed = false;

@@ -29,7 +29,7 @@ std::optional<PageState> PageStateFromTitle(const QString &title);
 // Pages for an item total: (total - 1) / 39 + 1, at least 1 and at most 99.
 int PageCountFor(int total);
 
-// The page a target leads to from the current state; GoToPage checks no bounds.
+// The page a target leads to from the current state; no bounds are checked here.
 int TargetPage(int target, const PageState &state);
 
 struct PagerButtons

@@ -22,8 +22,8 @@ struct ResultPageSettings
     static ResultPageSettings fromBuild();
 };
 
-// The head of every result page, 1256 bytes of ASCII; its title "1/4000" gives a Paipai listing
-// its 99 pages.
+// The head of every result page, ASCII: its title "1/4000" gives a Paipai listing its 99 pages,
+// and its Content-Security-Policy lets pictures and the page's own styles load, nothing else.
 QByteArray pageHead();
 // The foot: the hidden statistics counter and the closing tags.
 QByteArray pageFoot(const ResultPageSettings &settings);
@@ -34,23 +34,15 @@ QString notFoundPage();
 // so that the value stays one attribute value whatever it holds.
 QString AttributeValue(const QString &value);
 
-// The block of one result. Values shown as text go in as they are, so markup in a title (such as
-// a keyword highlight in class "h") takes effect; values inside attributes go in as AttributeValue.
+// The block of one result. Values shown as text keep the inline markup of a keyword highlight
+// (InlineMarkup: a title's <span class="h"> takes effect, a link or frame does not); values
+// inside attributes go in as AttributeValue.
 QString RenderItem(const PaipaiItem &item, const ResultPageSettings &settings);
 
 // Head, the content in GBK ("?" for what GBK cannot hold), foot. The page holds no zero byte.
 QByteArray ComposeResultPage(const QString &content, const ResultPageSettings &settings);
 
-// The whole way from a Paipai answer, as received, to the page its tab shows: the not-found page
-// without "imgL", otherwise one block per record (none for an answer without records).
+// The whole way from a Paipai answer, as received (GBK, up to a first zero byte), to the page
+// its tab shows: the not-found page without "imgL", otherwise one block per record that the
+// answer holds complete (none for an answer without records).
 QByteArray PaipaiResultPage(QByteArrayView body, const ResultPageSettings &settings);
-
-// The same page read from the answer's GBK bytes as they are, without a document tree; false,
-// page untouched, when the reader declines the answer.
-bool PaipaiResultPageByScan(QByteArrayView body, const ResultPageSettings &settings, QByteArray *page);
-
-// The same page read through the document tree of the answer's UTF-8 text.
-QByteArray PaipaiResultPageByCursor(QByteArrayView body, const ResultPageSettings &settings);
-
-// The same page made from the list of items and their wide-text blocks, encoded at the end.
-QByteArray PaipaiResultPageByItems(QByteArrayView body, const ResultPageSettings &settings);

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: Quelvar
 #include "listings/search_queries.h"
 
+#include "net/request_paths.h"
 #include "net/request_text.h"
 #include "net/server_settings.h"
 
@@ -59,7 +60,7 @@ QString CheckFlagText(bool checked)
 
 QString TaobaoSearchPath(const TaobaoSearchFilters &f, const QString &timestamp)
 {
-    return FormatPath(ServerSettings::searchListingPath,
+    return FormatPath(RequestPaths::taobaoSearch,
                       {f.cid, AreaParam(f.location), SortKey(f.sortIndex), f.keyword, CheckFlagText(f.autoSend),
                        CheckFlagText(f.guarantee), CheckFlagText(f.mallItem), CheckFlagText(f.cashOnDelivery),
                        CheckFlagText(f.realDescribe), CheckFlagText(f.sevenDaysReturn), CheckFlagText(f.overseasItem),
@@ -88,13 +89,13 @@ QString PaipaiSearchPath(const PaipaiSearchFilters &f, const QString &timestamp)
     const QString address = f.location == QStringView(kAllAreas) ? QString() : f.location;
     const QString keyword =
         f.cid == u"0" && f.keyword.isEmpty() ? QString::fromUtf16(kBargain) : f.keyword;
-    return FormatPath(ServerSettings::paipaiSearchPath, {f.cid, OrderStyleCode(f.sortIndex), address, f.lowPrice,
+    return FormatPath(RequestPaths::paipaiSearch, {f.cid, OrderStyleCode(f.sortIndex), address, f.lowPrice,
                                                          f.highPrice, keyword, u"1", timestamp});
 }
 
 QString PaipaiCategoryPath(const QString &cid, const QString &timestamp)
 {
     const QString keyword = cid == u"0" ? QString::fromUtf16(kBargain) : QString();
-    return FormatPath(ServerSettings::paipaiSearchPath,
+    return FormatPath(RequestPaths::paipaiSearch,
                       {cid, u"80", QString(), QString(), QString(), keyword, u"1", timestamp});
 }

@@ -26,11 +26,3 @@ QString FormatPath(QStringView format, std::initializer_list<PathArg> args);
 // request addresses differ; nothing parses it.
 QString MakeTimestamp();
 QString TimestampFor(const QTime &time);
-
-// Decodes the UTF-8 sequence at bytes into one 16-bit unit; returns the bytes it spans or -1.
-// Never reads past a zero byte: a sequence cut short by the terminator spans up to it.
-int DecodeUtf8Char(const char *bytes, char16_t *unit);
-
-// Wide text from a zero-terminated UTF-8 byte text. A byte that starts no sequence becomes
-// U+FFFD and is skipped, so the conversion always moves forward.
-QString Utf8ToText(const char *bytes);

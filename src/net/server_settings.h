@@ -35,22 +35,6 @@ public:
     // The one switch of the run: the fallback server becomes current, for good.
     void switchToBackup();
 
-    static constexpr char16_t catQueryPath[] = u"/taobao/tb_itemcats.php?parent_cid=%s&timestamp=%s";
-    static constexpr char16_t catListingPath[] =
-        u"/taobao/tbk_items.php?sort=commissionVolume_desc&keyword=&cid=%s&page_no=%d&timestamp=%s";
-    static constexpr char16_t searchListingPath[] =
-        u"/taobao/tbk_items.php?cid=%s&area=%s&sort=%s&keyword=%s&auto_send=%s&is_guarantee=%s"
-        u"&mall_item=%s&cash_ondelivery=%s&real_describe=%s&sevendays_return=%s&overseas_item=%s"
-        u"&vip_card=%s&cash_coupon=%s&start_price=%s&end_price=%s&start_credit=%s&end_credit=%s"
-        u"&page_no=%d&timestamp=%s";
-    static constexpr char16_t paipaiCatPath[] = u"/paipai/xmldata/%s.xml";
-    static constexpr char16_t paipaiSearchPath[] =
-        u"/xml?ac=1&cluster=1&NewProp=&Property=&sClassid=%s&OrderStyle=%s&PageSize=39&Address=%s"
-        u"&SaleType=&Degree2=&AuthType=&BeginPrice=%s&EndPrice=%s&KeyWord=%s&OnlineState=2&PayType1="
-        u"&PageNum=%s&t=%s";
-    static constexpr char16_t versionPath[] = u"/taobao/version.php";
-    static constexpr char16_t updatePath[] = u"/taobao/qvr.exe";
-
 private:
     std::shared_ptr<const ServerPair> m_current;
 };

@@ -13,6 +13,9 @@ quelvar-N.png    the main icon, N = 16, 32, 48, 256
 arrow-down*.png, check*.png
                  the drop-down arrow and the check mark of the skin (skin.qss), normal and disabled
 
+Every picture also comes at twice the resolution as name@2x.png (a strip of cells twice as wide
+and high), which Qt draws on screens of device pixel ratio 2.
+
 credit.png and categories.png carry an alpha channel whose transparent pixels are black, so they
 stay right whether the loader uses the alpha or black as the mask colour; no drawn pixel is pure
 black. tabs.png is opaque RGB with hard edges: a mask made from magenta leaves no pink fringe.
@@ -101,7 +104,12 @@ def crown_poly(s):
             (s * 0.94, s * 0.30), (s * 0.84, s * 0.80), (s * 0.16, s * 0.80)]
 
 
-def credit_symbol(kind):
+def at_scale(name, k):
+    """The file of a picture drawn k times as large: name.png, name@2x.png."""
+    return name if k == 1 else name.replace(".png", "@%dx.png" % k)
+
+
+def credit_symbol(kind, k):
     s = 16 * SS
     img = Image.new("RGBA", (s, s), (0, 0, 0, 0))
     mask = Image.new("L", (s, s), 0)
@@ -139,18 +147,18 @@ def credit_symbol(kind):
                       fill=lighter(base, 0.3) + (255,), outline=darker(base, 0.5) + (255,))
         d.ellipse([s * 0.42, s * 0.56, s * 0.58, s * 0.72], fill=gem + (255,),
                   outline=darker(base, 0.5) + (255,))
-    return reduce(img, (16, 16))
+    return reduce(img, (16 * k, 16 * k))
 
 
-def draw_credit():
-    strip = Image.new("RGBA", (20 * 88, 16), (0, 0, 0, 0))
+def draw_credit(k):
+    strip = Image.new("RGBA", (20 * 88 * k, 16 * k), (0, 0, 0, 0))
     for level, kind in enumerate(["heart", "diamond", "crown", "gold"]):
-        sym = credit_symbol(kind)
+        sym = credit_symbol(kind, k)
         for count in range(1, 6):
             cell = (level * 5 + count - 1) * 88
-            for k in range(count):
-                strip.alpha_composite(sym, (cell + 2 + k * 17, 0))
-    finish_rgba(strip).save(os.path.join(HERE, "credit.png"), optimize=True)
+            for n in range(count):
+                strip.alpha_composite(sym, ((cell + 2 + n * 17) * k, 0))
+    finish_rgba(strip).save(os.path.join(HERE, at_scale("credit.png", k)), optimize=True)
 
 
 # --- category pictures ---
@@ -216,14 +224,15 @@ def rounded_tile(size, colour, radius):
     return img
 
 
-def char_tile(ch, colour, font):
-    tile = reduce(rounded_tile(16, colour, 3), (16, 16))
+def char_tile(ch, colour, font, k):
+    size = 16 * k
+    tile = reduce(rounded_tile(16, colour, 3), (size, size))
     d = ImageDraw.Draw(tile)
     # The glyph is drawn at its final size: hinted strokes stay sharper than reduced ones.
     box = d.textbbox((0, 0), ch, font=font)
-    x = (16 - (box[2] - box[0])) / 2 - box[0]
-    y = (16 - (box[3] - box[1])) / 2 - box[1]
-    d.text((x + 0.5, y + 0.5), ch, font=font, fill=darker(colour, 0.4) + (160,))
+    x = (size - (box[2] - box[0])) / 2 - box[0]
+    y = (size - (box[3] - box[1])) / 2 - box[1]
+    d.text((x + 0.5 * k, y + 0.5 * k), ch, font=font, fill=darker(colour, 0.4) + (160,))
     d.text((x, y), ch, font=font, fill=(255, 255, 255, 255))
     return tile
 
@@ -248,7 +257,7 @@ def shopping_bag(s, body, handle, letter=None):
     return img
 
 
-def logo_cell():
+def logo_cell(k):
     tile = rounded_tile(16, (255, 120, 20), 3)
     s = tile.width
     bag = shopping_bag(int(s * 0.78), (255, 255, 255), (255, 250, 235))
@@ -256,18 +265,18 @@ def logo_cell():
     # an orange dot on the bag, the marketplace's mark
     d = ImageDraw.Draw(tile)
     d.ellipse([s * 0.38, s * 0.52, s * 0.62, s * 0.76], fill=(255, 110, 10, 255))
-    return reduce(tile, (16, 16))
+    return reduce(tile, (16 * k, 16 * k))
 
 
-def draw_categories():
+def draw_categories(k):
     if len(CATEGORY_TILES) != 82:
         sys.exit("the category icon table must hold 82 categories after the logo")
-    font = ImageFont.truetype(BOLD_FONT[0], 12, index=BOLD_FONT[1])
-    strip = Image.new("RGBA", (83 * 16, 16), (0, 0, 0, 0))
-    strip.alpha_composite(logo_cell(), (0, 0))
+    font = ImageFont.truetype(BOLD_FONT[0], 12 * k, index=BOLD_FONT[1])
+    strip = Image.new("RGBA", (83 * 16 * k, 16 * k), (0, 0, 0, 0))
+    strip.alpha_composite(logo_cell(k), (0, 0))
     for i, (_, ch, group) in enumerate(CATEGORY_TILES, start=1):
-        strip.alpha_composite(char_tile(ch, GROUP_COLOURS[group], font), (i * 16, 0))
-    finish_rgba(strip).save(os.path.join(HERE, "categories.png"), optimize=True)
+        strip.alpha_composite(char_tile(ch, GROUP_COLOURS[group], font, k), (i * 16 * k, 0))
+    finish_rgba(strip).save(os.path.join(HERE, at_scale("categories.png", k)), optimize=True)
 
 
 # --- browser-tab pictures ---
@@ -285,13 +294,13 @@ def on_magenta(img):
     return out
 
 
-def draw_tabs():
-    strip = Image.new("RGB", (32, 16), MAGENTA)
+def draw_tabs(k):
+    strip = Image.new("RGB", (32 * k, 16 * k), MAGENTA)
     s = 16 * SS
     for i, (body, handle) in enumerate([((255, 110, 20), (200, 80, 10)), ((40, 120, 220), (25, 80, 170))]):
-        bag = reduce(shopping_bag(s, body, handle), (16, 16))
-        strip.paste(on_magenta(bag), (i * 16, 0))
-    strip.save(os.path.join(HERE, "tabs.png"), optimize=True)
+        bag = reduce(shopping_bag(s, body, handle), (16 * k, 16 * k))
+        strip.paste(on_magenta(bag), (i * 16 * k, 0))
+    strip.save(os.path.join(HERE, at_scale("tabs.png", k)), optimize=True)
 
 
 # --- main icon ---
@@ -320,39 +329,40 @@ def main_icon(size):
     return reduce(img, (size, size))
 
 
-def draw_icons():
+def draw_icons(k):
     for size in (16, 32, 48, 256):
-        main_icon(size).save(os.path.join(HERE, "quelvar-%d.png" % size), optimize=True)
+        main_icon(size * k).save(os.path.join(HERE, at_scale("quelvar-%d.png" % size, k)), optimize=True)
 
 
 # --- marks used by the style sheet ---
 
-def arrow_down(colour):
-    s = SS
+def arrow_down(colour, k):
+    s = SS * k
     img = Image.new("RGBA", (9 * s, 5 * s), (0, 0, 0, 0))
     ImageDraw.Draw(img).polygon([(0, 0), (9 * s, 0), (4.5 * s, 5 * s)], fill=colour + (255,))
-    return reduce(img, (9, 5))
+    return reduce(img, (9 * k, 5 * k))
 
 
-def check_mark(colour):
-    s = SS
+def check_mark(colour, k):
+    s = SS * k
     img = Image.new("RGBA", (10 * s, 10 * s), (0, 0, 0, 0))
     ImageDraw.Draw(img).line([(1.2 * s, 5.2 * s), (4 * s, 8 * s), (8.8 * s, 1.8 * s)], fill=colour + (255,),
                              width=int(2 * s), joint="curve")
-    return reduce(img, (10, 10))
+    return reduce(img, (10 * k, 10 * k))
 
 
-def draw_marks():
-    for name, picture in [("arrow-down", arrow_down((60, 95, 140))),
-                          ("arrow-down-disabled", arrow_down((170, 185, 200))),
-                          ("check", check_mark((230, 100, 10))),
-                          ("check-disabled", check_mark((170, 185, 200)))]:
-        finish_rgba(picture).save(os.path.join(HERE, name + ".png"), optimize=True)
+def draw_marks(k):
+    for name, picture in [("arrow-down", arrow_down((60, 95, 140), k)),
+                          ("arrow-down-disabled", arrow_down((170, 185, 200), k)),
+                          ("check", check_mark((230, 100, 10), k)),
+                          ("check-disabled", check_mark((170, 185, 200), k))]:
+        finish_rgba(picture).save(os.path.join(HERE, at_scale(name + ".png", k)), optimize=True)
 
 
 if __name__ == "__main__":
-    draw_credit()
-    draw_categories()
-    draw_tabs()
-    draw_icons()
-    draw_marks()
+    for scale in (1, 2):
+        draw_credit(scale)
+        draw_categories(scale)
+        draw_tabs(scale)
+        draw_icons(scale)
+        draw_marks(scale)

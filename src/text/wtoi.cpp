@@ -9,14 +9,9 @@ char16_t unit(QChar c)
 {
     return c.unicode();
 }
-char16_t unit(char c)
-{
-    return char16_t(quint8(c));
-}
+} // namespace
 
-// For both kinds of text: each character as its 16-bit unit (a byte as its Latin-1 character).
-template<typename Text>
-int wtoiOf(const Text &text)
+int Wtoi(QStringView text)
 {
     qsizetype i = 0;
     const qsizetype n = text.size();
@@ -41,15 +36,4 @@ int wtoiOf(const Text &text)
     if (value < INT_MIN)
         return INT_MIN;
     return static_cast<int>(value);
-}
-} // namespace
-
-int Wtoi(QStringView text)
-{
-    return wtoiOf(text);
-}
-
-int Wtoi(QByteArrayView text)
-{
-    return wtoiOf(text);
 }

@@ -14,6 +14,10 @@
 // The cursor has a current level (at first the document's top level) and a position on it:
 // either before the level's first child or on one of its elements. Every search runs forward
 // from the position over the elements of the current level and skips whatever else is there.
+//
+// A text that is not well-formed loads as far as it could be read: the document is what came
+// before the first error. An element whose end was not reached by then is still there with what
+// it held, but is not complete(): a reader of records takes it for the one the text broke off in.
 class XmlCursor
 {
 public:
@@ -23,13 +27,10 @@ public:
     XmlCursor &operator=(const XmlCursor &) = delete;
 
     // Loads a text as the document and goes to before its first top-level element. False when
-    // the text is not well-formed XML; the document is then empty and every search finds nothing.
+    // the text is not well-formed XML; the document then holds what came before the error.
     bool load(QStringView text);
-    // The same for a text given as well-formed UTF-8 bytes (no decoding of ours on the way).
+    // The same for UTF-8 bytes (a leading byte-order mark is not part of the document).
     bool load(QByteArrayView utf8);
-    // The same for UTF-8 bytes the cursor may keep and change: they are parsed where they are,
-    // without a copy, and held until the next load.
-    bool loadTaking(QByteArray utf8);
 
     // Back to the document's top level, before its first element.
     void reset();
@@ -53,10 +54,9 @@ public:
     // empty when it has none or the position is not on an element.
     QString text() const;
 
-    // The same text as the document's own UTF-8 bytes, with nothing converted or copied, when
-    // it is a single piece (no comment or CDATA section inside); false when it is not, or the
-    // position is not on an element. The view holds until the next load.
-    bool textPiece(QByteArrayView *utf8) const;
+    // Whether the element at the position was read to its end tag (or was an empty-element
+    // tag); false too when the position is not on an element.
+    bool complete() const;
 
 private:
     struct Doc;

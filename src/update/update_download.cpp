@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: Quelvar
 #include "update/update_download.h"
 
+#include "net/request_paths.h"
 #include "net/curl_request.h"
 #include "net/http_get.h"
 #include "net/server_settings.h"
@@ -197,32 +198,31 @@ void RemoveUpdateLeftover(const QString &programFile)
 int UpdateDownloadThread(const QString &programFile, const QString &serverUrl, const QByteArray &publicKey,
                          const UpdateHooks &hooks)
 {
-    // 1.
+    // Where the download goes and what it replaces.
     const UpdatePaths paths = UpdatePaths::forProgram(programFile);
-    const QString address = serverUrl + QString::fromUtf16(ServerSettings::updatePath);
+    const QString address = serverUrl + QString::fromUtf16(RequestPaths::update);
     const QByteArray url = address.toUtf8();
     const QByteArray signatureUrl = (address + QStringLiteral(".sig")).toUtf8();
 
-    // 2-9.
+    // The download into T, its progress in the label.
     if (!downloadInto(url, paths.download, hooks))
         return -1;
-    // 10.
+    // Done: the label says so, unless the window is gone.
     if (!hooks.setLabel(DownloadDoneLabel()))
         return -1;
-    // 11. Only the vendor's own program is ever installed or started.
+    // Only the vendor's own program is ever installed or started.
     if (!verifyDownload(paths.download, signatureUrl, publicKey)) {
         QFile::remove(paths.download);
         return -1;
     }
     makeExecutable(paths.download, paths.program);
-    // 12-14. Neither rename replaces a file; with an X left behind both fail and the unchanged
+    // The running program aside, the download in its place. Neither rename replaces a file; with an X left behind both fail and the unchanged
     // program is started again.
     RenameNoReplace(paths.program, paths.aside);
     RenameNoReplace(paths.download, paths.program);
     QFile::remove(paths.download);
-    // 15.
+    // The new program starts, and this one closes.
     hooks.startProgram(paths.program);
-    // 16.
     hooks.closeWindow();
     return 0;
 }

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: Quelvar
 #include "update/version_check.h"
 
+#include "net/request_paths.h"
 #include "net/http_get.h"
 #include "net/server_settings.h"
 
@@ -29,7 +30,7 @@ VersionStatus DecideVersionStatus(const QString &answer)
 VersionStatus RunVersionCheck(ServerSettings &settings)
 {
     QByteArray buffer;
-    const QString path = QString::fromUtf16(ServerSettings::versionPath);
+    const QString path = QString::fromUtf16(RequestPaths::version);
     if (HttpGet(settings.serverHost(), path, buffer) != 1) {
         settings.switchToBackup();
         HttpGet(settings.serverHost(), path, buffer); // a failure leaves the buffer empty

@@ -24,5 +24,5 @@ VersionStatus DecideVersionStatus(const QString &answer);
 // fails and ask once more, then decide. Blocks; runs on a worker thread.
 VersionStatus RunVersionCheck(ServerSettings &settings);
 
-// What label 1037 shows for a status; empty for a value that is no status (label unchanged).
+// What the version label shows for a status; empty for a value that is no status (label unchanged).
 QString VersionLabelText(int status);

@@ -4,12 +4,13 @@
 #include "app/label_link.h"
 #include "app/qvr_dlg.h"
 #include "browser/browser_setup.h"
-#include "browser/web_tab_ctrl.h"
+#include "browser/tab_strip.h"
 #include "build_settings.h"
 #include "loopback_server.h"
 #include "net/server_settings.h"
 #include "net/worker_hub.h"
 #include "skin/skin.h"
+#include "unknown_server_window.h"
 #include "window_test_main.h"
 
 #include <QApplication>
@@ -25,40 +26,7 @@
 
 namespace {
 
-// The main window against a vendor server that knows nothing: the version check fails at once
-// and the start-up runs on as it does for any answer.
-struct Window
-{
-    Window()
-        : server([](const LoopbackServer::Request &) {
-            LoopbackServer::Response r;
-            r.status = 404;
-            return r;
-        })
-        , settings(server.host(), server.host(), server.host())
-        , dlg(std::make_unique<CQVRDlg>(settings, hub))
-    {
-    }
-    ~Window()
-    {
-        dlg.reset();
-        hub.shutdown();
-    }
-    // Shown, and past the version answer, so that nothing changes under a picture.
-    bool showSettled()
-    {
-        dlg->show();
-        if (!QTest::qWaitForWindowExposed(dlg.get()))
-            return false;
-        const QString checking = QString::fromUtf16(u"正在检查网络,请稍候...");
-        return QTest::qWaitFor([this, &checking] { return dlg->windowTitle() != checking; });
-    }
-
-    LoopbackServer server;
-    ServerSettings settings;
-    WorkerHub hub;
-    std::unique_ptr<CQVRDlg> dlg;
-};
+using Window = UnknownServerWindow;
 
 QImage picture(QWidget *w)
 {
@@ -153,27 +121,27 @@ void TestAppShell::cleanup()
 
 void TestAppShell::skinReachesControls_data()
 {
-    QTest::addColumn<int>("id");
+    QTest::addColumn<ControlId>("id");
     QTest::addColumn<bool>("styled");
-    QTest::newRow("window") << 0 << true;
-    QTest::newRow("Taobao tree") << 1000 << true;
-    QTest::newRow("search button") << 1003 << true;
-    QTest::newRow("pager button") << 1006 << true;
-    QTest::newRow("keyword edit") << 1012 << true;
-    QTest::newRow("location combo") << 1016 << true;
-    QTest::newRow("credit combo") << 1021 << true;
-    QTest::newRow("check box") << 1019 << true;
-    QTest::newRow("version label") << 1037 << true;
-    QTest::newRow("browser tab strip") << 1040 << false;
+    QTest::newRow("window") << ControlId::None << true;
+    QTest::newRow("Taobao tree") << ControlId::TaobaoTree << true;
+    QTest::newRow("search button") << ControlId::TaobaoSearch << true;
+    QTest::newRow("pager button") << ControlId::FirstPage << true;
+    QTest::newRow("keyword edit") << ControlId::Keyword << true;
+    QTest::newRow("location combo") << ControlId::Location << true;
+    QTest::newRow("credit combo") << ControlId::CreditFrom << true;
+    QTest::newRow("check box") << ControlId::AutoSend << true;
+    QTest::newRow("version label") << ControlId::VersionLabel << true;
+    QTest::newRow("browser tab strip") << ControlId::BrowserTabs << false;
 }
 
 void TestAppShell::skinReachesControls()
 {
-    QFETCH(int, id);
+    QFETCH(ControlId, id);
     QFETCH(bool, styled);
     Window w;
     QVERIFY(!qApp->styleSheet().isEmpty());
-    QWidget *control = id == 0 ? w.dlg.get() : w.dlg->control(id);
+    QWidget *control = id == ControlId::None ? w.dlg.get() : w.dlg->control(id);
     QVERIFY(control);
     control->ensurePolished();
     // Set by the style sheet engine on every widget that one of the sheet's rules changes.
@@ -184,8 +152,8 @@ void TestAppShell::skinColoursButNotTheTabStrip()
 {
     Window w;
     QVERIFY(w.showSettled());
-    CWebTabCtrl *strip = w.dlg->m_tabBrowser;
-    auto *search = w.dlg->control<QPushButton>(1003);
+    CWebTabCtrl *strip = w.dlg->control<CWebTabCtrl>(ControlId::BrowserTabs);
+    auto *search = w.dlg->control<QPushButton>(ControlId::TaobaoSearch);
     const qreal dpr = w.dlg->devicePixelRatioF();
 
     // Skinned: the search button is orange, the window's background a light blue.
@@ -330,7 +298,7 @@ void TestAppShell::linkColoursThroughHover()
 {
     Window w;
     QVERIFY(w.showSettled());
-    CLabelLink *link = w.dlg->m_linkVendor;
+    auto *link = w.dlg->control<CLabelLink>(ControlId::VendorLink);
     QCOMPARE(link->textColor(), QColor(255, 0, 0));
     QCOMPARE(link->textBkColor(), QColor(240, 240, 240));
     QVERIFY(link->isLinkActive());
@@ -391,7 +359,7 @@ void TestAppShell::linkClick()
     QFETCH(int, opened);
     Window w;
     QVERIFY(w.showSettled());
-    CLabelLink *link = w.dlg->m_linkVendor;
+    auto *link = w.dlg->control<CLabelLink>(ControlId::VendorLink);
     link->SetLink(linkOn);
     const QPoint inside(6, link->height() / 2);
     const auto b = static_cast<Qt::MouseButton>(button);

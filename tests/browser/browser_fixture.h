@@ -3,19 +3,22 @@
 #pragma once
 
 // The fixtures of the browser tests: a scripted vendor server whose listing page holds one link
-// per routing case, a recorder of everything handed to the desktop, and a main window wired to
-// the server.
-#include "app/qvr_dlg.h"
-#include "browser/tab_strip_geometry.h"
+// per routing case, a recorder of everything handed to the desktop, and the listing tabs on a
+// window of their own, wired to the server.
+#include "app/control_catalog.h"
+#include "app/pictures.h"
 #include "browser/explorer.h"
-#include "browser/web_tab_ctrl.h"
-#include "categories/my_tree_ctrl.h"
+#include "browser/listing_tabs.h"
+#include "browser/tab_strip.h"
+#include "browser/tab_strip_geometry.h"
 #include "loopback_server.h"
+#include "net/request_paths.h"
 #include "net/request_text.h"
 #include "net/server_settings.h"
 #include "net/worker_hub.h"
 
 #include <QDesktopServices>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QStringEncoder>
 #include <QTest>
@@ -155,27 +158,45 @@ public Q_SLOTS:
     void open(const QUrl &url) { opened << url.toString(QUrl::FullyEncoded); }
 };
 
-struct Window
+// The listing tabs on a bare window of the main window's size, their strip where the main window
+// has it, against the scripted vendor server.
+struct ListingHost
 {
-    explicit Window(bool startUp = false)
-        : vendor(startUp)
+    ListingHost()
+        : vendor(false)
         , settings(vendor.server.host(), vendor.server.host(), QStringLiteral("127.0.0.1:1"))
-        , dlg(std::make_unique<CQVRDlg>(settings, hub))
+        , host(std::make_unique<QWidget>())
     {
-        dlg->show();
+        host->setFixedSize(MainWindowClientSize());
+        const ControlSpec *spec = FindControlSpec(ControlId::BrowserTabs);
+        stripWidget = new CWebTabCtrl(host.get());
+        stripWidget->setGeometry(DialogUnitsToPixels(spec->x, spec->y, spec->width, spec->height));
+        stripWidget->setTabImages(CutPictureStrip(QStringLiteral(":/res/tabs.png"), 16, 16, Qt::magenta));
+        tabs = std::make_unique<ListingTabs>(stripWidget, host.get());
+        host->show();
     }
-    ~Window()
+    ~ListingHost()
     {
-        dlg.reset();
+        tabs.reset();
+        host.reset();
         hub.shutdown();
     }
     QString listingUrl(const QString &cid) const
     {
         return settings.serverUrl()
-            + FormatPath(ServerSettings::catListingPath, {cid, 1, MakeTimestamp()});
+            + FormatPath(RequestPaths::taobaoCategoryListing, {cid, 1, MakeTimestamp()});
     }
-    CExplorer *browser(int slot) const { return dlg->m_browsers[static_cast<size_t>(slot)]; }
-    CWebTabCtrl *strip() const { return dlg->m_tabBrowser; }
+    CWebTabCtrl *strip() const { return stripWidget; }
+    // The open tab in a slot, its browser and progress bar (null: the slot is free).
+    ListingTab *tab(int slot) const
+    {
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabAt(i)->slot() == slot)
+                return tabs->tabAt(i);
+        return nullptr;
+    }
+    CExplorer *browser(int slot) const { return tab(slot) ? tab(slot)->view() : nullptr; }
+    QProgressBar *bar(int slot) const { return tab(slot) ? tab(slot)->progressBar() : nullptr; }
     QStringList captions() const
     {
         QStringList out;
@@ -183,22 +204,35 @@ struct Window
             out << strip()->tabText(i);
         return out;
     }
+    // Opens a Taobao listing tab, made current; its slot, or -1 when none was free.
+    int openTaobao(const QString &url, const QString &caption)
+    {
+        ListingTab *t = tabs->OpenListingTab(url, caption, {Marketplace::Taobao, nullptr});
+        return t ? t->slot() : -1;
+    }
+    // Opens a tab for a written page, made current; its slot, or -1 when none was free.
+    int openBlank(const QString &query, const QString &caption, bool withLoadingPage = false)
+    {
+        ListingTab *t = tabs->OpenBlankListingTab(query, caption, {Marketplace::Paipai, nullptr}, withLoadingPage);
+        return t ? t->slot() : -1;
+    }
     // Opens a listing tab and waits until its page has loaded.
     int openListing(const QString &cid, const QString &caption)
     {
-        dlg->OpenListingTab(listingUrl(cid), caption, nullptr, dlg->m_treeTaobao);
-        CExplorer *b = dlg->CurrentExplorer();
-        if (!b)
+        ListingTab *t = tabs->OpenListingTab(listingUrl(cid), caption, {Marketplace::Taobao, nullptr});
+        if (!t)
             return -1;
-        QSignalSpy done(b, &QWebEngineView::loadFinished);
+        QSignalSpy done(t->view(), &QWebEngineView::loadFinished);
         if (!done.wait(20000))
             return -1;
-        return b->slot;
+        return t->slot();
     }
     VendorServer vendor;
     ServerSettings settings;
     WorkerHub hub;
-    std::unique_ptr<CQVRDlg> dlg;
+    std::unique_ptr<QWidget> host;
+    CWebTabCtrl *stripWidget = nullptr;
+    std::unique_ptr<ListingTabs> tabs;
 };
 
 inline QVariant runJs(QWebEnginePage *page, const QString &script)

@@ -29,7 +29,7 @@ private Q_SLOTS:
 
 void TestBrowserRouting::refererOnlyOnListingNavigations()
 {
-    Window w;
+    ListingHost w;
     const int s = w.openListing(QStringLiteral("0"), QStringLiteral("A"));
     QCOMPARE(s, 0);
     CExplorer *b = w.browser(s);
@@ -41,10 +41,10 @@ void TestBrowserRouting::refererOnlyOnListingNavigations()
     QCOMPARE(pages.size(), 2);
     QVERIFY(pages[1].target.contains("page_no=2"));
     QVERIFY(pages[1].header("Referer") != ListingReferer());
-    // NavigateListing (a page turn of the listing state) carries it again, exactly once.
+    // A listing navigation (a page turn of the listing state) carries it again, exactly once.
     done.clear();
     const QString next = w.listingUrl(QStringLiteral("0")).replace(QStringLiteral("page_no=1"), QStringLiteral("page_no=3"));
-    w.dlg->NavigateListing(s, next);
+    w.tab(s)->navigate(next);
     QVERIFY(done.wait(20000));
     pages = w.vendor.requestsFor("/taobao/tbk_items.php");
     QCOMPARE(pages.size(), 3);
@@ -82,7 +82,7 @@ void TestBrowserRouting::routing()
     QFETCH(QString, element);
     QFETCH(QStringList, opened);
     QFETCH(QString, pageAfter);
-    Window w;
+    ListingHost w;
     DesktopRecorder desktop;
     const int s = w.openListing(QStringLiteral("0"), QStringLiteral("A"));
     QVERIFY(s >= 0);
@@ -124,10 +124,10 @@ void TestBrowserRouting::pagesWithoutAClick()
     QFETCH(QString, address);
     QFETCH(bool, newWindow);
     qRegisterMetaType<NavigationRoute>();
-    Window w;
+    ListingHost w;
     DesktopRecorder desktop;
-    w.dlg->OpenListingTab(w.listingUrl(QString::fromLatin1(variant)), QStringLiteral("A"), nullptr, w.dlg->m_treeTaobao);
-    CExplorer *b = w.dlg->CurrentExplorer();
+    w.openTaobao(w.listingUrl(QString::fromLatin1(variant)), QStringLiteral("A"));
+    CExplorer *b = w.tabs->current()->view();
     QSignalSpy routed(b->explorerPage(), &CExplorerPage::navigationRouted);
     auto find = [&] {
         for (const auto &call : routed)

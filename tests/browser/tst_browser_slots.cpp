@@ -21,30 +21,32 @@ private Q_SLOTS:
 
 void TestBrowserSlots::allSlotsInUse()
 {
-    Window w;
-    for (int i = 0; i < kBrowserSlots; ++i)
-        QCOMPARE(w.dlg->OpenBlankListingTab(QString(), QString::number(i), nullptr, w.dlg->m_treePaipai, false), i);
-    QCOMPARE(w.dlg->FindFreeSlot(), -1);
+    ListingHost w;
+    QStringList status;
+    connect(w.tabs.get(), &ListingTabs::statusText, this, [&](const QString &t) { status << t; });
+    for (int i = 0; i < kListingSlots; ++i)
+        QCOMPARE(w.openBlank(QString(), QString::number(i)), i);
+    QCOMPARE(w.tabs->slotTable().inUseCount(), kListingSlots);
     const QStringList captions = w.captions();
     const int current = w.strip()->currentIndex();
-    const int widgets = w.dlg->findChildren<CExplorer *>().size();
-    const int bars = w.dlg->findChildren<QProgressBar *>().size();
-    const auto serial = w.dlg->slotSerial(98);
+    const int widgets = w.host->findChildren<CExplorer *>().size();
+    const int bars = w.host->findChildren<QProgressBar *>().size();
+    const auto serial = w.tab(98)->serial();
 
-    QCOMPARE(w.dlg->OpenBlankListingTab(QString(), QStringLiteral("more"), nullptr, w.dlg->m_treePaipai, true), -1);
-    w.dlg->OpenListingTab(w.listingUrl(QStringLiteral("0")), QStringLiteral("more"), nullptr, w.dlg->m_treeTaobao);
-    QCOMPARE(w.dlg->windowTitle(), AllSlotsInUseText());
+    QCOMPARE(w.openBlank(QString(), QStringLiteral("more"), true), -1);
+    QCOMPARE(w.openTaobao(w.listingUrl(QStringLiteral("0")), QStringLiteral("more")), -1);
+    QCOMPARE(status, QStringList(2, AllSlotsInUseText()));
     QCOMPARE(w.captions(), captions);
     QCOMPARE(w.strip()->currentIndex(), current);
-    QCOMPARE(w.dlg->findChildren<CExplorer *>().size(), widgets);
-    QCOMPARE(w.dlg->findChildren<QProgressBar *>().size(), bars);
-    QCOMPARE(w.dlg->slotSerial(98), serial);
+    QCOMPARE(w.host->findChildren<CExplorer *>().size(), widgets);
+    QCOMPARE(w.host->findChildren<QProgressBar *>().size(), bars);
+    QCOMPARE(w.tab(98)->serial(), serial);
     QCOMPARE(w.vendor.requestsFor("/taobao/tbk_items.php").size(), 0);
 
     // A freed slot takes the next tab again.
-    w.dlg->SelectBrowserTab(40);
-    w.dlg->CloseBrowserTab(40);
-    QCOMPARE(w.dlg->OpenBlankListingTab(QString(), QStringLiteral("again"), nullptr, w.dlg->m_treePaipai, false), 40);
+    w.tabs->SelectBrowserTab(40);
+    w.tabs->CloseBrowserTab(40);
+    QCOMPARE(w.openBlank(QString(), QStringLiteral("again")), 40);
     QCOMPARE(w.strip()->tabText(w.strip()->count() - 1), QStringLiteral("again"));
 }
 

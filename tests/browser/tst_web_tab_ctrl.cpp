@@ -3,7 +3,7 @@
 //
 // Pixel tests of the browser tab strip, on its rendered picture.
 #include "browser/tab_strip_geometry.h"
-#include "browser/web_tab_ctrl.h"
+#include "browser/tab_strip.h"
 #include "window_test_main.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "categories/category_answer.h"
 #include "categories/category_icons.h"
 
-#include "net/request_text.h"
+#include "text/utf8.h"
 
 #include <QSet>
 #include <QTest>
@@ -81,9 +81,9 @@ void TestCategoryAnswer::shapes_data()
     QTest::newRow("error answer of the server")
         << QStringLiteral("<error_response><code>7</code><msg>App Call Limited</msg></error_response>") << "";
     QTest::newRow("HTML error page") << QStringLiteral("<html><body><h1>404 Not Found</h1></body></html>") << "";
-    QTest::newRow("cut answer holds nothing")
+    QTest::newRow("cut answer holds the categories before the cut")
         << QStringLiteral("<item_cats><item_cat><cid>1</cid><name>a</name></item_cat><item_cat><cid>2</cid><na")
-        << "";
+        << "1|0|a";
     QTest::newRow("not XML") << QStringLiteral("Service Unavailable") << "";
     QTest::newRow("empty") << QString() << "";
 }
@@ -98,39 +98,32 @@ void TestCategoryAnswer::shapes()
 void TestCategoryAnswer::bytesReadAsUtf8ToTextReadsThem_data()
 {
     QTest::addColumn<QByteArray>("name");
-    QTest::addColumn<bool>("plain");
-    QTest::newRow("ASCII") << QByteArray("Shoes & bags") << true;
-    QTest::newRow("Chinese") << QString::fromUtf16(u"女装/女士精品").toUtf8() << true;
-    QTest::newRow("two-byte") << QByteArray("caf\xC3\xA9") << true;
-    QTest::newRow("last of the 16-bit range") << QByteArray("\xEF\xBF\xBD") << true;
-    QTest::newRow("overlong two-byte") << QByteArray("a\xC1\xBF" "b") << false;
-    QTest::newRow("overlong three-byte") << QByteArray("a\xE0\x81\x81" "b") << false;
-    QTest::newRow("surrogate") << QByteArray("a\xED\xA0\x80" "b") << false;
-    QTest::newRow("four-byte") << QByteArray("a\xF0\x9F\x98\x80" "b") << false;
-    QTest::newRow("lone continuation byte") << QByteArray("a\x80" "b") << false;
-    QTest::newRow("cut sequence") << QByteArray("a\xE4\xB8") << false;
-    QTest::newRow("bad continuation") << QByteArray("a\xE4\x41\x41" "b") << false;
-    QTest::newRow("FF") << QByteArray("a\xFF" "b") << false;
+    QTest::addColumn<QString>("text");
+    const QString bad(QChar::ReplacementCharacter);
+    QTest::newRow("ASCII") << QByteArray("Shoes &amp; bags") << QStringLiteral("Shoes & bags");
+    QTest::newRow("Chinese") << QString::fromUtf16(u"女装/女士精品").toUtf8() << QString::fromUtf16(u"女装/女士精品");
+    QTest::newRow("two-byte") << QByteArray("caf\xC3\xA9") << QString::fromUtf16(u"café");
+    QTest::newRow("four-byte") << QByteArray("a\xF0\x9F\x98\x80" "b") << QString::fromUtf16(u"a\U0001F600b");
+    QTest::newRow("overlong two-byte") << QByteArray("a\xC1\xBF" "b") << u'a' + bad + bad + u'b';
+    QTest::newRow("surrogate") << QByteArray("a\xED\xA0\x80" "b") << u'a' + bad + bad + bad + u'b';
+    QTest::newRow("lone continuation byte") << QByteArray("a\x80" "b") << u'a' + bad + u'b';
+    QTest::newRow("bad continuation") << QByteArray("a\xE4\x41\x41" "b") << u'a' + bad + QStringLiteral("AAb");
+    QTest::newRow("FF") << QByteArray("a\xFF" "b") << u'a' + bad + u'b';
 }
 
+// The bytes as the fetch hands them on: what is not UTF-8 becomes replacement characters in the
+// name, and the category is still read.
 void TestCategoryAnswer::bytesReadAsUtf8ToTextReadsThem()
 {
     QFETCH(QByteArray, name);
-    QFETCH(bool, plain);
-    // A long ASCII run first, so that the fast scan passes over whole words before the bytes.
+    QFETCH(QString, text);
     const QByteArray answer = "<item_cats><item_cat><cid>12345678</cid><is_parent>true</is_parent><name>" + name
                               + "</name></item_cat></item_cats>";
-    size_t length = 0;
-    QCOMPARE(IsPlainUtf8(answer.constData(), &length), plain);
-    QCOMPARE(length, size_t(answer.size()));
-    QCOMPARE(CategoryAnswerText(answer.constData()), Utf8ToText(answer.constData()));
-    QCOMPARE(flatten(ReadCategoryAnswer(answer.constData())), flatten(ReadCategoryAnswer(Utf8ToText(answer.constData()))));
-    if (plain)
-        QCOMPARE(ReadCategoryAnswer(answer.constData()).at(0).name, QString::fromUtf8(name));
+    QCOMPARE(flatten(ReadCategoryAnswer(answer.constData())), QStringLiteral("12345678|1|") + text);
+    QCOMPARE(flatten(ReadCategoryAnswer(Utf8ToText(answer.constData()))), QStringLiteral("12345678|1|") + text);
     // With a byte-order mark in front the answer reads the same.
     const QByteArray marked = "\xEF\xBB\xBF" + answer;
-    QCOMPARE(CategoryAnswerText(marked.constData()), Utf8ToText(marked.constData()));
-    QCOMPARE(flatten(ReadCategoryAnswer(marked.constData())), flatten(ReadCategoryAnswer(answer.constData())));
+    QCOMPARE(flatten(ReadCategoryAnswer(marked.constData())), QStringLiteral("12345678|1|") + text);
 }
 
 void TestCategoryAnswer::iconTable()

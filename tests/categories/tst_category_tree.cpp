@@ -1,15 +1,6 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: Quelvar
-#include "app/qvr_dlg.h"
-#include "browser/browser_setup.h"
-#include "browser/explorer.h"
-#include "browser/web_tab_ctrl.h"
-#include "categories/category_item.h"
-#include "categories/listing_origin.h"
-#include "categories/my_tree_ctrl.h"
-#include "category_server.h"
-#include "net/server_settings.h"
-#include "net/worker_hub.h"
+#include "category_fixtures.h"
 #include "window_test_main.h"
 
 #include <QApplication>
@@ -24,99 +15,7 @@
 #include <QTabBar>
 #include <QTest>
 
-namespace {
-using Cat = CategoryServer::Category;
-
-QString product() { return QString::fromUtf16(u"Quelvar网购助手"); }
-QString topStatus() { return QString::fromUtf16(u"正在读取类目数据,请稍候..."); }
-QString clickStatus() { return QString::fromUtf16(u"正在读取类目数据，请稍候..."); }
-QString failure() { return QString::fromUtf16(u"数据读取失败，请重试"); }
-
-// A title no handler writes: while it stays, no request was started and no answer handled.
-QString idle() { return QStringLiteral("idle"); }
-
-QImage iconImage(const QIcon &icon)
-{
-    return icon.isNull() ? QImage() : icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
-}
-
-QTreeWidgetItem *findItem(QTreeWidget *tree, const QString &text)
-{
-    const QList<QTreeWidgetItem *> found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-    return found.isEmpty() ? nullptr : found.first();
-}
-
-QStringList childTexts(QTreeWidget *tree, QTreeWidgetItem *parent)
-{
-    QStringList out;
-    const int n = parent ? parent->childCount() : tree->topLevelItemCount();
-    for (int i = 0; i < n; ++i)
-        out << (parent ? parent->child(i) : tree->topLevelItem(i))->text(0);
-    return out;
-}
-
-// The centre of an item's expand button and of its label, in viewport coordinates.
-QPoint buttonPoint(QTreeWidget *tree, QTreeWidgetItem *item)
-{
-    const QRect r = tree->visualItemRect(item);
-    return QPoint(r.left() - tree->indentation() / 2, r.center().y());
-}
-QPoint labelPoint(QTreeWidget *tree, QTreeWidgetItem *item)
-{
-    const QRect r = tree->visualItemRect(item);
-    return QPoint(r.left() + 30, r.center().y());
-}
-
-// The main window on a scripted vendor server, with the top-level Taobao categories loaded.
-struct Window
-{
-    Window() = default;
-    explicit Window(const std::function<void(CategoryServer &)> &script) { script(server); }
-    // The window before the version answer has been handled.
-    void create()
-    {
-        settings = std::make_unique<ServerSettings>(server.host(), server.host(), server.host());
-        dlg = std::make_unique<CQVRDlg>(*settings, hub);
-    }
-    // The window shown, with the top level of the Taobao tree answered.
-    bool open()
-    {
-        create();
-        dlg->show();
-        if (!QTest::qWaitForWindowExposed(dlg.get()))
-            return false;
-        return QTest::qWaitFor([this] { return dlg->windowTitle() == product() || dlg->windowTitle() == failure(); });
-    }
-    ~Window()
-    {
-        dlg.reset();
-        hub.shutdown();
-    }
-    void clickMarketTab(int index)
-    {
-        QTest::mouseClick(dlg->m_tabMarket, Qt::LeftButton, {}, dlg->m_tabMarket->tabRect(index).center());
-    }
-    CategoryServer server;
-    std::unique_ptr<ServerSettings> settings;
-    WorkerHub hub;
-    std::unique_ptr<CQVRDlg> dlg;
-};
-
-void standardCatalogue(CategoryServer &s)
-{
-    s.setTaobao(QStringLiteral("0"), {{QStringLiteral("16"), true, QString::fromUtf16(u"女装/女士精品")},
-                                      {QStringLiteral("30"), false, QString::fromUtf16(u"男装")},
-                                      {QStringLiteral("777"), true, QString::fromUtf16(u"未知类目")}});
-    s.setTaobao(QStringLiteral("16"), {{QStringLiteral("1623"), true, QString::fromUtf16(u"半身裙")},
-                                       {QStringLiteral("162104"), false, QString::fromUtf16(u"衬衫")}});
-    s.setTaobao(QStringLiteral("1623"), {{QStringLiteral("162301"), false, QString::fromUtf16(u"长裙")}});
-    s.setTaobao(QStringLiteral("777"), {{QStringLiteral("77701"), false, QString::fromUtf16(u"其他")}});
-    s.setPaipai(QStringLiteral("0"), {{QStringLiteral("20000"), true, QString::fromUtf16(u"女装")},
-                                      {QStringLiteral("30000"), false, QString::fromUtf16(u"数码")}});
-    s.setPaipai(QStringLiteral("20000"), {{QStringLiteral("20001"), false, QString::fromUtf16(u"连衣裙")}});
-}
-
-} // namespace
+using namespace categorytest;
 
 class TestCategoryTree : public QObject
 {
@@ -128,7 +27,8 @@ private Q_SLOTS:
     void childrenPending_data();
     void childrenPending();
     void twoClicksBeforeTheAnswer();
-    void keyboardAndDoubleClickNeverRequest();
+    void doubleClickNeverRequests();
+    void arrowKeysAskAsTheButton();
     void labelClickRequestsNoCategories();
     void labelClickOpensOrBringsBackListing();
     void rightMostListingTab();
@@ -136,9 +36,6 @@ private Q_SLOTS:
     void filtersFollowMarketplace();
     void listingOriginBroughtBack();
     void everyNodeReleasedOnce();
-    void treeLook();
-    void selectionColours_data();
-    void selectionColours();
 };
 
 void TestCategoryTree::topLevelAfterVersionAnswer()
@@ -151,8 +48,8 @@ void TestCategoryTree::topLevelAfterVersionAnswer()
         s.setTaobao(QStringLiteral("0"), r);
     });
     w.create();
-    CMyTreeCtrl *tree = w.dlg->m_treeTaobao;
-    QTRY_COMPARE(w.dlg->windowTitle(), topStatus());
+    CMyTreeCtrl *tree = w.tree(Marketplace::Taobao);
+    QTRY_COMPARE(w.title(), topStatus());
     // The root item is there and selected before the answer.
     QCOMPARE(childTexts(tree, nullptr), QStringList{QString::fromUtf16(u"所有商品")});
     QTreeWidgetItem *root = tree->topLevelItem(0);
@@ -165,9 +62,9 @@ void TestCategoryTree::topLevelAfterVersionAnswer()
     QCOMPARE(node->cid, QStringLiteral("0"));
     QCOMPARE(node->iconIndex, 0);
     QCOMPARE(root->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicatorWhenChildless);
-    QCOMPARE(iconImage(root->icon(0)), w.dlg->m_imgTree[0].toImage().convertToFormat(QImage::Format_ARGB32));
+    QCOMPARE(iconImage(root->icon(0)), categoryPicture(0));
 
-    QTRY_COMPARE(w.dlg->windowTitle(), product());
+    QTRY_COMPARE(w.title(), product());
     QCOMPARE(childTexts(tree, nullptr), (QStringList{QString::fromUtf16(u"所有商品"), QString::fromUtf16(u"女装/女士精品")}));
     const QStringList targets = w.server.categoryTargets();
     QVERIFY2(targets.size() == 1, qPrintable(targets.join(QLatin1Char(' '))));
@@ -175,12 +72,12 @@ void TestCategoryTree::topLevelAfterVersionAnswer()
                  .match(targets[0]).hasMatch(),
              qPrintable(targets[0]));
     // The Paipai tree is not touched by the start.
-    QCOMPARE(w.dlg->m_treePaipai->topLevelItemCount(), 0);
+    QCOMPARE(w.tree(Marketplace::Paipai)->topLevelItemCount(), 0);
 }
 
 void TestCategoryTree::expandButtonLoadsChildren()
 {
-    Window w([](CategoryServer &s) {
+    Panel w([](CategoryServer &s) {
         standardCatalogue(s);
         LoopbackServer::Response r;
         r.body = CategoryServer::answer({{QStringLiteral("1623"), true, QString::fromUtf16(u"半身裙")}});
@@ -188,7 +85,7 @@ void TestCategoryTree::expandButtonLoadsChildren()
         s.setTaobao(QStringLiteral("16"), r);
     });
     QVERIFY(w.open());
-    CMyTreeCtrl *tree = w.dlg->m_treeTaobao;
+    CMyTreeCtrl *tree = w.tree(Marketplace::Taobao);
     QTreeWidgetItem *women = findItem(tree, QString::fromUtf16(u"女装/女士精品"));
     QVERIFY(women);
     QCOMPARE(women->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
@@ -197,20 +94,20 @@ void TestCategoryTree::expandButtonLoadsChildren()
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, buttonPoint(tree, women));
     // The view's own button area: it opened the item itself.
     QVERIFY(women->isExpanded());
-    QCOMPARE(w.dlg->windowTitle(), clickStatus());
-    QTRY_COMPARE(w.dlg->windowTitle(), product());
+    QCOMPARE(w.title(), clickStatus());
+    QTRY_COMPARE(w.title(), product());
     QCOMPARE(childTexts(tree, women), QStringList{QString::fromUtf16(u"半身裙")});
     QVERIFY(women->isExpanded());
     QCOMPARE(NodeOf(women)->childrenPending, 0);
-    QCOMPARE(w.server.count(QStringLiteral("/taobao/tb_itemcats\\.php\\?parent_cid=16&timestamp=\\d+")), 1);
+    QCOMPARE(w.server.count(childRequests("16")), 1);
 
     // Loaded: the button only closes and opens the item.
-    w.dlg->setWindowTitle(idle());
+    w.setTitle(idle());
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, buttonPoint(tree, women));
     QVERIFY(!women->isExpanded());
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, buttonPoint(tree, women));
     QVERIFY(women->isExpanded());
-    QCOMPARE(w.dlg->windowTitle(), idle());
+    QCOMPARE(w.title(), idle());
 
     // A category without sub-categories has no button to click.
     QTreeWidgetItem *men = findItem(tree, QString::fromUtf16(u"男装"));
@@ -218,20 +115,20 @@ void TestCategoryTree::expandButtonLoadsChildren()
     QCOMPARE(tree->hitTest(buttonPoint(tree, men), &onButton), men);
     QVERIFY(!onButton);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, buttonPoint(tree, men));
-    QCOMPARE(w.dlg->windowTitle(), idle());
+    QCOMPARE(w.title(), idle());
     // Below the last item nothing is hit.
     QVERIFY(!tree->hitTest(QPoint(40, tree->viewport()->height() - 2), &onButton));
 }
 
 void TestCategoryTree::iconsFromTableAndInherited()
 {
-    Window w(standardCatalogue);
+    Panel w(standardCatalogue);
     QVERIFY(w.open());
-    CMyTreeCtrl *tree = w.dlg->m_treeTaobao;
+    CMyTreeCtrl *tree = w.tree(Marketplace::Taobao);
     auto open = [&](const QString &name) {
         QTreeWidgetItem *item = findItem(tree, name);
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, buttonPoint(tree, item));
-        return QTest::qWaitFor([&] { return item->childCount() > 0 && w.dlg->windowTitle() == product(); });
+        return QTest::qWaitFor([&] { return item->childCount() > 0 && w.title() == product(); });
     };
     QVERIFY(open(QString::fromUtf16(u"女装/女士精品")));
     QVERIFY(open(QString::fromUtf16(u"半身裙")));
@@ -244,11 +141,11 @@ void TestCategoryTree::iconsFromTableAndInherited()
         QTreeWidgetItem *item = findItem(tree, QString::fromUtf16(e.name));
         QVERIFY(item);
         QCOMPARE(NodeOf(item)->iconIndex, e.icon);
-        QCOMPARE(iconImage(item->icon(0)), w.dlg->m_imgTree[e.icon].toImage().convertToFormat(QImage::Format_ARGB32));
+        QCOMPARE(iconImage(item->icon(0)), categoryPicture(e.icon));
     }
     // Pictures of different categories really differ, so the comparisons above mean something.
-    QVERIFY(w.dlg->m_imgTree[52].toImage() != w.dlg->m_imgTree[56].toImage());
-    QVERIFY(w.dlg->m_imgTree[52].toImage() != w.dlg->m_imgTree[0].toImage());
+    QVERIFY(categoryPicture(52) != categoryPicture(56));
+    QVERIFY(categoryPicture(52) != categoryPicture(0));
 }
 
 void TestCategoryTree::childrenPending_data()
@@ -275,7 +172,7 @@ void TestCategoryTree::childrenPending()
     QFETCH(int, pending);
     QFETCH(int, children);
     QFETCH(QString, title);
-    Window w([&](CategoryServer &s) {
+    Panel w([&](CategoryServer &s) {
         standardCatalogue(s);
         LoopbackServer::Response r;
         r.body = body;
@@ -283,13 +180,13 @@ void TestCategoryTree::childrenPending()
         s.setTaobao(QStringLiteral("16"), r);
     });
     QVERIFY(w.open());
-    CMyTreeCtrl *tree = w.dlg->m_treeTaobao;
+    CMyTreeCtrl *tree = w.tree(Marketplace::Taobao);
     QTreeWidgetItem *women = findItem(tree, QString::fromUtf16(u"女装/女士精品"));
     const QString requests = QStringLiteral("/taobao/tb_itemcats\\.php\\?parent_cid=16&timestamp=\\d+");
 
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, buttonPoint(tree, women));
-    QCOMPARE(w.dlg->windowTitle(), clickStatus());
-    QTRY_COMPARE(w.dlg->windowTitle(), title);
+    QCOMPARE(w.title(), clickStatus());
+    QTRY_COMPARE(w.title(), title);
     QCOMPARE(NodeOf(women)->childrenPending, pending);
     QCOMPARE(women->childCount(), children);
     // The button stays whatever came back.
@@ -297,43 +194,54 @@ void TestCategoryTree::childrenPending()
     QCOMPARE(w.server.count(requests), 1);
 
     // The next click on the button asks again exactly when the children are still pending.
-    w.dlg->setWindowTitle(idle());
+    w.setTitle(idle());
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, buttonPoint(tree, women));
     if (pending) {
-        QCOMPARE(w.dlg->windowTitle(), clickStatus());
+        QCOMPARE(w.title(), clickStatus());
         QTRY_COMPARE(w.server.count(requests), 2);
-        QTRY_COMPARE(w.dlg->windowTitle(), title);
+        QTRY_COMPARE(w.title(), title);
     } else {
-        QCOMPARE(w.dlg->windowTitle(), idle());
+        QCOMPARE(w.title(), idle());
     }
 }
 
 void TestCategoryTree::twoClicksBeforeTheAnswer()
 {
-    Window w(standardCatalogue);
+    Panel w(standardCatalogue);
     QVERIFY(w.open());
     w.server.setTaobao(QStringLiteral("16"),
                        {{QStringLiteral("1623"), false, QStringLiteral("a")}, {QStringLiteral("1624"), false, QStringLiteral("b")}},
                        400);
-    CMyTreeCtrl *tree = w.dlg->m_treeTaobao;
+    CMyTreeCtrl *tree = w.tree(Marketplace::Taobao);
     QTreeWidgetItem *women = findItem(tree, QString::fromUtf16(u"女装/女士精品"));
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, buttonPoint(tree, women));
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, buttonPoint(tree, women));
-    QCOMPARE(women->childCount(), 0); // neither answer is in yet
-    QTRY_COMPARE(women->childCount(), 4);
-    QCOMPARE(childTexts(tree, women), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("b")}));
-    QCOMPARE(w.server.count(QStringLiteral("/taobao/tb_itemcats\\.php\\?parent_cid=16&timestamp=\\d+")), 2);
-    QTRY_COMPARE(w.dlg->windowTitle(), product());
+    // One request for the category is on its way; the second click asked for none.
+    QCOMPARE(women->childCount(), 0);
+    QCOMPARE(w.panel().requestsInFlight(), 1);
+    QTRY_COMPARE(women->childCount(), 2);
+    QCOMPARE(childTexts(tree, women), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    QCOMPARE(w.panel().requestsInFlight(), 0);
+    QTRY_COMPARE(w.title(), product());
+    // Another category's request, asked for after the second click, has arrived and been
+    // answered: a request of that click would have reached the server before it.
+    QTreeWidgetItem *other = findItem(tree, QString::fromUtf16(u"未知类目"));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, buttonPoint(tree, other));
+    QTRY_COMPARE(other->childCount(), 1);
+    QCOMPARE(w.server.count(childRequests("16")), 1);
+    QCOMPARE(childTexts(tree, women), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
 }
 
-void TestCategoryTree::keyboardAndDoubleClickNeverRequest()
+void TestCategoryTree::doubleClickNeverRequests()
 {
-    Window w(standardCatalogue);
+    Panel w(standardCatalogue);
     QVERIFY(w.open());
-    CMyTreeCtrl *tree = w.dlg->m_treeTaobao;
+    CMyTreeCtrl *tree = w.tree(Marketplace::Taobao);
     QTreeWidgetItem *women = findItem(tree, QString::fromUtf16(u"女装/女士精品"));
-    QTreeWidgetItem *other = findItem(tree, QString::fromUtf16(u"未知类目"));
-    w.dlg->setWindowTitle(idle());
+    QTreeWidgetItem *men = findItem(tree, QString::fromUtf16(u"男装"));
+    w.setTitle(idle());
+    QVERIFY(buttonInk(tree, women) > 6);
+    QCOMPARE(buttonInk(tree, men), 0);
 
     // A double click on the label opens the item without asking for its children; it is one
     // click, not two.
@@ -343,31 +251,88 @@ void TestCategoryTree::keyboardAndDoubleClickNeverRequest()
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, labelPoint(tree, women));
     QVERIFY(women->isExpanded());
     QCOMPARE(clicks, 1);
-    QCOMPARE(w.dlg->windowTitle(), idle());
+    QCOMPARE(w.title(), idle());
     QCOMPARE(NodeOf(women)->childrenPending, 1);
+    // Its children are still to come, so its button stays, selected or not.
+    QVERIFY(buttonInk(tree, women) > 6);
+    tree->setCurrentItem(men);
+    QVERIFY(buttonInk(tree, women) > 6);
 
-    // The keyboard neither.
+    // The button still asks for them.
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, buttonPoint(tree, women));
+    QCOMPARE(w.title(), clickStatus());
+    QTRY_COMPARE(women->childCount(), 2);
+    QVERIFY(women->isExpanded());
+    QCOMPARE(w.server.count(childRequests("16")), 1);
+}
+
+void TestCategoryTree::arrowKeysAskAsTheButton()
+{
+    Panel w(standardCatalogue);
+    QVERIFY(w.open());
+    CMyTreeCtrl *tree = w.tree(Marketplace::Taobao);
+    QTreeWidgetItem *women = findItem(tree, QString::fromUtf16(u"女装/女士精品"));
+    QTreeWidgetItem *men = findItem(tree, QString::fromUtf16(u"男装"));
     tree->setFocus();
-    tree->setCurrentItem(other);
+    tree->setCurrentItem(women);
+    w.setTitle(idle());
+
+    // Opening a category whose children are pending asks for them, with the click's status text.
     QTest::keyClick(tree, Qt::Key_Right);
-    QVERIFY(other->isExpanded());
+    QVERIFY(women->isExpanded());
+    QCOMPARE(w.title(), clickStatus());
+    QTRY_COMPARE(women->childCount(), 2);
+    QTRY_COMPARE(w.title(), product());
+    QCOMPARE(NodeOf(women)->childrenPending, 0);
+    QCOMPARE(w.server.count(childRequests("16")), 1);
+
+    // Closing asks for nothing; opening a loaded category only opens it.
+    w.setTitle(idle());
     QTest::keyClick(tree, Qt::Key_Left);
+    QVERIFY(!women->isExpanded());
     QTest::keyClick(tree, Qt::Key_Plus);
-    QVERIFY(other->isExpanded());
-    QCOMPARE(w.dlg->windowTitle(), idle());
-    QCOMPARE(NodeOf(other)->childrenPending, 1);
-    QCOMPARE(w.server.categoryTargets().size(), 1); // the top level only
+    QVERIFY(women->isExpanded());
+    QTest::keyClick(tree, Qt::Key_Minus);
+    QVERIFY(!women->isExpanded());
+    // Up and down move without opening; a category without sub-categories has nothing to open.
+    QTest::keyClick(tree, Qt::Key_Down);
+    QCOMPARE(tree->currentItem(), men);
+    QTest::keyClick(tree, Qt::Key_Right);
+    QVERIFY(!men->isExpanded());
+    QCOMPARE(w.title(), idle());
+    QCOMPARE(w.server.count(childRequests("16")), 1);
+    QCOMPARE(w.server.categoryTargets().size(), 2);
+
+    // The other key that opens, on a category still pending, asks too.
+    QTreeWidgetItem *other = findItem(tree, QString::fromUtf16(u"未知类目"));
+    tree->setCurrentItem(other);
+    QTest::keyClick(tree, Qt::Key_Plus);
+    QCOMPARE(w.title(), clickStatus());
+    QTRY_COMPARE(other->childCount(), 1);
+    QCOMPARE(w.server.count(childRequests("777")), 1);
+
+    // The Paipai tree alike, with its own category files.
+    w.clickMarketTab(1);
+    CMyTreeCtrl *paipai = w.tree(Marketplace::Paipai);
+    QTRY_COMPARE(paipai->topLevelItemCount(), 3);
+    QTreeWidgetItem *paipaiWomen = findItem(paipai, QString::fromUtf16(u"女装"));
+    paipai->setFocus();
+    paipai->setCurrentItem(paipaiWomen);
+    QTest::keyClick(paipai, Qt::Key_Right);
+    QCOMPARE(w.title(), clickStatus());
+    QTRY_COMPARE(paipaiWomen->childCount(), 1);
+    QCOMPARE(w.server.count(QStringLiteral("/paipai/xmldata/20000\\.xml")), 1);
 }
 
 void TestCategoryTree::labelClickRequestsNoCategories()
 {
-    Window w(standardCatalogue);
+    Panel w(standardCatalogue);
     QVERIFY(w.open());
-    CMyTreeCtrl *tree = w.dlg->m_treeTaobao;
+    CMyTreeCtrl *tree = w.tree(Marketplace::Taobao);
     QTreeWidgetItem *women = findItem(tree, QString::fromUtf16(u"女装/女士精品"));
     QList<QPair<QTreeWidgetItem *, bool>> clicks;
     connect(tree, &CMyTreeCtrl::nmClick, this, [&](QTreeWidgetItem *item, bool button) { clicks.append({item, button}); });
-    w.dlg->setWindowTitle(idle());
+    w.setTitle(idle());
     // Label, icon, the space right of the label: all are the row, none is the button.
     const QRect r = tree->visualItemRect(women);
     for (const QPoint p : {labelPoint(tree, women), QPoint(r.left() + 8, r.center().y()), QPoint(r.right() - 3, r.center().y())})
@@ -378,96 +343,91 @@ void TestCategoryTree::labelClickRequestsNoCategories()
         QVERIFY(!c.second);
     }
     QVERIFY(!women->isExpanded());
-    QCOMPARE(w.dlg->windowTitle(), idle());
+    QCOMPARE(w.title(), idle());
     QCOMPARE(NodeOf(women)->childrenPending, 1);
 }
 
 void TestCategoryTree::labelClickOpensOrBringsBackListing()
 {
-    Window w(standardCatalogue);
+    Panel w(standardCatalogue);
     QVERIFY(w.open());
-    CMyTreeCtrl *tree = w.dlg->m_treeTaobao;
-    CWebTabCtrl *tabs = w.dlg->m_tabBrowser;
+    CMyTreeCtrl *tree = w.tree(Marketplace::Taobao);
+    ListingTabs &tabs = w.tabs();
     QTreeWidgetItem *root = tree->topLevelItem(0);
     QTreeWidgetItem *women = findItem(tree, QString::fromUtf16(u"女装/女士精品"));
     QTreeWidgetItem *men = findItem(tree, QString::fromUtf16(u"男装"));
+    CWebTabCtrl *strip = tabs.strip();
     // The first listing tab of the start: all goods.
-    QCOMPARE(tabs->count(), 1);
-    QCOMPARE(tabs->explorerAt(0)->tree, tree);
-    QCOMPARE(tabs->explorerAt(0)->treeItem, root);
-    QVERIFY2(tabs->explorerAt(0)->url.contains(QLatin1String("/taobao/tbk_items.php?sort=commissionVolume_desc&keyword=&cid=0&page_no=1&timestamp=")),
-             qPrintable(tabs->explorerAt(0)->url));
+    QCOMPARE(tabs.count(), 1);
+    QCOMPARE(tabs.tabAt(0)->origin(), (ListingOrigin{Marketplace::Taobao, root}));
+    QVERIFY2(tabs.tabAt(0)->address().contains(QLatin1String("/taobao/tbk_items.php?sort=commissionVolume_desc&keyword=&cid=0&page_no=1&timestamp=")),
+             qPrintable(tabs.tabAt(0)->address()));
 
     auto clickLabel = [&](QTreeWidgetItem *item) {
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, labelPoint(tree, item));
     };
     clickLabel(men);
-    QCOMPARE(tabs->count(), 2);
-    QCOMPARE(tabs->currentIndex(), 1);
-    QCOMPARE(tabs->explorerAt(1)->treeItem, men);
-    QCOMPARE(tabs->explorerAt(1)->tree, tree);
-    QVERIFY(tabs->explorerAt(1)->url.startsWith(w.settings->serverUrl() + QLatin1String("/taobao/tbk_items.php?sort=commissionVolume_desc&keyword=&cid=30&page_no=1&timestamp=")));
+    QCOMPARE(tabs.count(), 2);
+    QCOMPARE(strip->currentIndex(), 1);
+    QCOMPARE(tabs.tabAt(1)->origin(), (ListingOrigin{Marketplace::Taobao, men}));
+    QVERIFY(tabs.tabAt(1)->address().startsWith(w.settings->serverUrl() + QLatin1String("/taobao/tbk_items.php?sort=commissionVolume_desc&keyword=&cid=30&page_no=1&timestamp=")));
     clickLabel(women);
-    QCOMPARE(tabs->count(), 3);
-    QCOMPARE(tabs->currentIndex(), 2);
+    QCOMPARE(tabs.count(), 3);
+    QCOMPARE(strip->currentIndex(), 2);
 
     // Open listings come back instead of opening again.
     clickLabel(men);
-    QCOMPARE(tabs->count(), 3);
-    QCOMPARE(tabs->currentIndex(), 1);
+    QCOMPARE(tabs.count(), 3);
+    QCOMPARE(strip->currentIndex(), 1);
     clickLabel(root);
-    QCOMPARE(tabs->count(), 3);
-    QCOMPARE(tabs->currentIndex(), 0);
+    QCOMPARE(tabs.count(), 3);
+    QCOMPARE(strip->currentIndex(), 0);
     // A category of the other tree never matches a Taobao listing.
-    QCOMPARE(FindListingTab(tabs, w.dlg->m_treePaipai, men), -1);
+    QCOMPARE(tabs.findListing({Marketplace::Paipai, men}), -1);
 }
 
 void TestCategoryTree::rightMostListingTab()
 {
-    CWebTabCtrl tabs;
-    CMyTreeCtrl taobao, paipai;
+    QWidget host;
+    auto *strip = new CWebTabCtrl(&host);
+    CMyTreeCtrl taobao;
     auto *a = new QTreeWidgetItem(&taobao, QStringList{QStringLiteral("a")});
     auto *b = new QTreeWidgetItem(&taobao, QStringList{QStringLiteral("b")});
     auto *c = new QTreeWidgetItem(&taobao, QStringList{QStringLiteral("c")});
-    std::vector<std::unique_ptr<CExplorer>> browsers;
-    auto addTab = [&](CMyTreeCtrl *tree, QTreeWidgetItem *item) {
-        const int i = tabs.addTab(QStringLiteral("t"));
-        if (!tree)
-            return;
-        browsers.push_back(std::make_unique<CExplorer>());
-        browsers.back()->tree = tree;
-        browsers.back()->treeItem = item;
-        tabs.setTabData(i, QVariant::fromValue(browsers.back().get()));
+    ListingTabs tabs(strip, &host);
+    auto addTab = [&](Marketplace market, QTreeWidgetItem *item) {
+        tabs.OpenBlankListingTab(QString(), QStringLiteral("t"), {market, item}, false);
     };
-    addTab(&taobao, a); // 0
-    addTab(&taobao, b); // 1
-    addTab(&taobao, a); // 2
-    addTab(&paipai, a); // 3: the same item pointer, but another tree
-    addTab(nullptr, nullptr); // 4: a tab without a browser record
-    QCOMPARE(FindListingTab(&tabs, &taobao, a), 2);
-    QCOMPARE(FindListingTab(&tabs, &taobao, b), 1);
-    QCOMPARE(FindListingTab(&tabs, &paipai, a), 3);
-    QCOMPARE(FindListingTab(&tabs, &taobao, c), -1);
-    QCOMPARE(FindListingTab(&tabs, &paipai, b), -1);
+    addTab(Marketplace::Taobao, a); // 0
+    addTab(Marketplace::Taobao, b); // 1
+    addTab(Marketplace::Taobao, a); // 2
+    addTab(Marketplace::Paipai, a); // 3: the same item pointer, but another tree
+    addTab(Marketplace::None, nullptr); // 4: a listing of no category
+    QCOMPARE(tabs.findListing({Marketplace::Taobao, a}), 2);
+    QCOMPARE(tabs.findListing({Marketplace::Taobao, b}), 1);
+    QCOMPARE(tabs.findListing({Marketplace::Paipai, a}), 3);
+    QCOMPARE(tabs.findListing({Marketplace::Taobao, c}), -1);
+    QCOMPARE(tabs.findListing({Marketplace::Paipai, b}), -1);
+    QCOMPARE(tabs.findListing({Marketplace::None, nullptr}), 4);
 }
 
 void TestCategoryTree::paipaiFirstSwitchOnly()
 {
-    Window w(standardCatalogue);
+    Panel w(standardCatalogue);
     QVERIFY(w.open());
-    CMyTreeCtrl *tree = w.dlg->m_treePaipai;
-    QCOMPARE(w.dlg->m_paipaiRootRequested, 0);
+    CMyTreeCtrl *tree = w.tree(Marketplace::Paipai);
+    QVERIFY(!w.panel().paipaiTopLevelRequested());
     QCOMPARE(tree->topLevelItemCount(), 0);
 
     w.clickMarketTab(1);
-    QCOMPARE(w.dlg->m_paipaiRootRequested, 1);
-    QCOMPARE(w.dlg->windowTitle(), topStatus());
+    QVERIFY(w.panel().paipaiTopLevelRequested());
+    QCOMPARE(w.title(), topStatus());
     // The root item is there at once and selected, so that a Paipai search has its category.
     QCOMPARE(childTexts(tree, nullptr), QStringList{QString::fromUtf16(u"所有商品")});
     QCOMPARE(tree->currentItem(), tree->topLevelItem(0));
     QCOMPARE(NodeOf(tree->topLevelItem(0))->cid, QStringLiteral("0"));
     QCOMPARE(NodeOf(tree->topLevelItem(0))->childrenPending, 0);
-    QTRY_COMPARE(w.dlg->windowTitle(), product());
+    QTRY_COMPARE(w.title(), product());
     QCOMPARE(childTexts(tree, nullptr),
              (QStringList{QString::fromUtf16(u"所有商品"), QString::fromUtf16(u"女装"), QString::fromUtf16(u"数码")}));
     QCOMPARE(w.server.count(QStringLiteral("/paipai/xmldata/0\\.xml")), 1);
@@ -476,15 +436,15 @@ void TestCategoryTree::paipaiFirstSwitchOnly()
         w.clickMarketTab(0);
         w.clickMarketTab(1);
     }
-    QCOMPARE(w.dlg->windowTitle(), product());
+    QCOMPARE(w.title(), product());
     QCOMPARE(tree->topLevelItemCount(), 3);
 
     // A Paipai category's file, no timestamp; the click status text.
     QTreeWidgetItem *women = findItem(tree, QString::fromUtf16(u"女装"));
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, buttonPoint(tree, women));
-    QCOMPARE(w.dlg->windowTitle(), clickStatus());
+    QCOMPARE(w.title(), clickStatus());
     QTRY_COMPARE(women->childCount(), 1);
-    QTRY_COMPARE(w.dlg->windowTitle(), product());
+    QTRY_COMPARE(w.title(), product());
     QCOMPARE(w.server.count(QStringLiteral("/paipai/xmldata/20000\\.xml")), 1);
     QCOMPARE(w.server.count(QStringLiteral("/paipai/xmldata/0\\.xml")), 1);
     // No pictures in the Paipai tree; the picture index is kept all the same.
@@ -498,17 +458,17 @@ void TestCategoryTree::filtersFollowMarketplace()
     Window w(standardCatalogue);
     QVERIFY(w.open());
     CQVRDlg &d = *w.dlg;
-    const QList<int> taobaoOnly{1021, 1022, 1019, 1020, 1029, 1030, 1031, 1032, 1033, 1034, 1035};
-    const QList<int> shared{1012, 1016, 1018, 1025, 1026};
-    d.control<QComboBox>(1021)->setCurrentIndex(3);
-    d.control<QComboBox>(1022)->setCurrentIndex(11);
-    for (int id : {1019, 1031, 1035})
+    const QList<ControlId> taobaoOnly{ControlId::CreditFrom, ControlId::CreditTo, ControlId::AutoSend, ControlId::Guarantee, ControlId::Mall, ControlId::CashCoupon, ControlId::CashOnDelivery, ControlId::RealDescribe, ControlId::SevenDaysReturn, ControlId::VipCard, ControlId::Overseas};
+    const QList<ControlId> shared{ControlId::Keyword, ControlId::Location, ControlId::SortOrder, ControlId::LowPrice, ControlId::HighPrice};
+    d.control<QComboBox>(ControlId::CreditFrom)->setCurrentIndex(3);
+    d.control<QComboBox>(ControlId::CreditTo)->setCurrentIndex(11);
+    for (ControlId id : {ControlId::AutoSend, ControlId::CashOnDelivery, ControlId::Overseas})
         d.control<QCheckBox>(id)->setChecked(true);
 
     auto state = [&] {
         QStringList s;
-        s << QString::number(d.control<QComboBox>(1021)->currentIndex()) << QString::number(d.control<QComboBox>(1022)->currentIndex());
-        for (int id : {1019, 1020, 1029, 1030, 1031, 1032, 1033, 1034, 1035})
+        s << QString::number(d.control<QComboBox>(ControlId::CreditFrom)->currentIndex()) << QString::number(d.control<QComboBox>(ControlId::CreditTo)->currentIndex());
+        for (ControlId id : {ControlId::AutoSend, ControlId::Guarantee, ControlId::Mall, ControlId::CashCoupon, ControlId::CashOnDelivery, ControlId::RealDescribe, ControlId::SevenDaysReturn, ControlId::VipCard, ControlId::Overseas})
             s << QString::number(d.control<QCheckBox>(id)->isChecked());
         return s.join(QLatin1Char(','));
     };
@@ -516,21 +476,21 @@ void TestCategoryTree::filtersFollowMarketplace()
     QCOMPARE(before, QStringLiteral("3,11,1,0,0,0,1,0,0,0,1"));
 
     w.clickMarketTab(1);
-    QCOMPARE(d.m_tabMarket->currentIndex(), 1);
-    for (int id : taobaoOnly)
-        QVERIFY2(!d.control(id)->isEnabled(), qPrintable(QString::number(id)));
-    for (int id : shared)
-        QVERIFY2(d.control(id)->isEnabled(), qPrintable(QString::number(id)));
-    QVERIFY(d.m_treeTaobao->isHidden() && !d.m_treePaipai->isHidden());
-    QVERIFY(d.control(1003)->isHidden() && !d.control(1004)->isHidden());
+    QCOMPARE(d.categories().marketTabs()->currentIndex(), 1);
+    for (ControlId id : taobaoOnly)
+        QVERIFY2(!d.control(id)->isEnabled(), qPrintable(QString::number(ToInt(id))));
+    for (ControlId id : shared)
+        QVERIFY2(d.control(id)->isEnabled(), qPrintable(QString::number(ToInt(id))));
+    QVERIFY(w.tree(Marketplace::Taobao)->isHidden() && !w.tree(Marketplace::Paipai)->isHidden());
+    QVERIFY(d.control(ControlId::TaobaoSearch)->isHidden() && !d.control(ControlId::PaipaiSearch)->isHidden());
     QCOMPARE(state(), before);
 
     w.clickMarketTab(0);
-    QCOMPARE(d.m_tabMarket->currentIndex(), 0);
-    for (int id : taobaoOnly + shared)
-        QVERIFY2(d.control(id)->isEnabled(), qPrintable(QString::number(id)));
-    QVERIFY(!d.m_treeTaobao->isHidden() && d.m_treePaipai->isHidden());
-    QVERIFY(!d.control(1003)->isHidden() && d.control(1004)->isHidden());
+    QCOMPARE(d.categories().marketTabs()->currentIndex(), 0);
+    for (ControlId id : taobaoOnly + shared)
+        QVERIFY2(d.control(id)->isEnabled(), qPrintable(QString::number(ToInt(id))));
+    QVERIFY(!w.tree(Marketplace::Taobao)->isHidden() && w.tree(Marketplace::Paipai)->isHidden());
+    QVERIFY(!d.control(ControlId::TaobaoSearch)->isHidden() && d.control(ControlId::PaipaiSearch)->isHidden());
     QCOMPARE(state(), before);
 }
 
@@ -540,29 +500,29 @@ void TestCategoryTree::listingOriginBroughtBack()
     QVERIFY(w.open());
     CQVRDlg &d = *w.dlg;
     w.clickMarketTab(1);
-    QTRY_COMPARE(d.m_treePaipai->topLevelItemCount(), 3);
+    QTRY_COMPARE(w.tree(Marketplace::Paipai)->topLevelItemCount(), 3);
     w.clickMarketTab(0);
-    QTreeWidgetItem *digital = findItem(d.m_treePaipai, QString::fromUtf16(u"数码"));
-    QTreeWidgetItem *men = findItem(d.m_treeTaobao, QString::fromUtf16(u"男装"));
+    QTreeWidgetItem *digital = findItem(w.tree(Marketplace::Paipai), QString::fromUtf16(u"数码"));
+    QTreeWidgetItem *men = findItem(w.tree(Marketplace::Taobao), QString::fromUtf16(u"男装"));
     QVERIFY(digital && men);
 
-    d.ShowListingOrigin(d.m_treePaipai, digital);
-    QCOMPARE(d.m_tabMarket->currentIndex(), 1);
-    QVERIFY(d.m_treeTaobao->isHidden() && !d.m_treePaipai->isHidden());
-    QVERIFY(d.control(1003)->isHidden() && !d.control(1004)->isHidden());
-    QVERIFY(!d.control(1021)->isEnabled());
-    QCOMPARE(d.m_treePaipai->currentItem(), digital);
+    d.categories().ShowListingOrigin(Marketplace::Paipai, digital);
+    QCOMPARE(d.categories().marketTabs()->currentIndex(), 1);
+    QVERIFY(w.tree(Marketplace::Taobao)->isHidden() && !w.tree(Marketplace::Paipai)->isHidden());
+    QVERIFY(d.control(ControlId::TaobaoSearch)->isHidden() && !d.control(ControlId::PaipaiSearch)->isHidden());
+    QVERIFY(!d.control(ControlId::CreditFrom)->isEnabled());
+    QCOMPARE(w.tree(Marketplace::Paipai)->currentItem(), digital);
 
-    d.ShowListingOrigin(d.m_treeTaobao, men);
-    QCOMPARE(d.m_tabMarket->currentIndex(), 0);
-    QVERIFY(!d.m_treeTaobao->isHidden() && d.m_treePaipai->isHidden());
-    QVERIFY(d.control(1021)->isEnabled());
-    QCOMPARE(d.m_treeTaobao->currentItem(), men);
+    d.categories().ShowListingOrigin(Marketplace::Taobao, men);
+    QCOMPARE(d.categories().marketTabs()->currentIndex(), 0);
+    QVERIFY(!w.tree(Marketplace::Taobao)->isHidden() && w.tree(Marketplace::Paipai)->isHidden());
+    QVERIFY(d.control(ControlId::CreditFrom)->isEnabled());
+    QCOMPARE(w.tree(Marketplace::Taobao)->currentItem(), men);
 
     // A listing without an originating item brings its tree back and leaves the selection.
-    d.ShowListingOrigin(d.m_treePaipai, nullptr);
-    QCOMPARE(d.m_tabMarket->currentIndex(), 1);
-    QCOMPARE(d.m_treePaipai->currentItem(), digital);
+    d.categories().ShowListingOrigin(Marketplace::Paipai, nullptr);
+    QCOMPARE(d.categories().marketTabs()->currentIndex(), 1);
+    QCOMPARE(w.tree(Marketplace::Paipai)->currentItem(), digital);
 }
 
 void TestCategoryTree::everyNodeReleasedOnce()
@@ -571,118 +531,23 @@ void TestCategoryTree::everyNodeReleasedOnce()
     {
         Window w(standardCatalogue);
         QVERIFY(w.open());
-        CMyTreeCtrl *tree = w.dlg->m_treeTaobao;
+        CMyTreeCtrl *tree = w.tree(Marketplace::Taobao);
         for (const char16_t *name : {u"女装/女士精品", u"半身裙", u"未知类目"}) {
             QTreeWidgetItem *item = findItem(tree, QString::fromUtf16(name));
             QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, buttonPoint(tree, item));
             QTRY_VERIFY(item->childCount() > 0);
         }
         w.clickMarketTab(1);
-        QTRY_COMPARE(w.dlg->m_treePaipai->topLevelItemCount(), 3);
-        QTreeWidgetItem *women = findItem(w.dlg->m_treePaipai, QString::fromUtf16(u"女装"));
-        QTest::mouseClick(w.dlg->m_treePaipai->viewport(), Qt::LeftButton, {}, buttonPoint(w.dlg->m_treePaipai, women));
+        QTRY_COMPARE(w.tree(Marketplace::Paipai)->topLevelItemCount(), 3);
+        QTreeWidgetItem *women = findItem(w.tree(Marketplace::Paipai), QString::fromUtf16(u"女装"));
+        QTest::mouseClick(w.tree(Marketplace::Paipai)->viewport(), Qt::LeftButton, {}, buttonPoint(w.tree(Marketplace::Paipai), women));
         QTRY_COMPARE(women->childCount(), 1);
-        QTRY_COMPARE(w.dlg->windowTitle(), product());
+        QTRY_COMPARE(w.title(), product());
         // Taobao: root + 3 + 2 + 1 + 1; Paipai: root + 2 + 1.
         QCOMPARE(CategoryItem::liveCount() - before, 8 + 4);
     }
     // Under AddressSanitizer a second release would stop the test, a missing one is a leak.
     QCOMPARE(CategoryItem::liveCount(), before);
-}
-
-void TestCategoryTree::treeLook()
-{
-    CMyTreeCtrl tree;
-    tree.resize(120, 200);
-    auto *shortItem = new QTreeWidgetItem(&tree, QStringList{QStringLiteral("a")});
-    auto *longItem = new QTreeWidgetItem(&tree, QStringList{QString(200, QLatin1Char('W'))});
-    auto *child = new QTreeWidgetItem(longItem, QStringList{QStringLiteral("c")});
-    tree.expandAll();
-    tree.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&tree));
-    for (QTreeWidgetItem *item : {shortItem, longItem, child})
-        QCOMPARE(tree.visualItemRect(item).height(), CMyTreeCtrl::kItemHeight);
-    QVERIFY(tree.isHeaderHidden());
-    QVERIFY(tree.rootIsDecorated());
-    QCOMPARE(tree.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    // The long name is cut at the tree's edge: the column is no wider than the viewport.
-    QCOMPARE(tree.header()->sectionSize(0), tree.viewport()->width());
-    QCOMPARE(tree.horizontalScrollBar()->maximum(), 0);
-    QCOMPARE(tree.textElideMode(), Qt::ElideNone);
-}
-
-void TestCategoryTree::selectionColours_data()
-{
-    QTest::addColumn<bool>("skin");
-    QTest::addColumn<bool>("focus");
-    QTest::addColumn<bool>("enabled");
-    QTest::newRow("focused") << false << true << true;
-    QTest::newRow("without focus") << false << false << true;
-    QTest::newRow("skin, focused") << true << true << true;
-    QTest::newRow("skin, without focus") << true << false << true;
-    QTest::newRow("disabled") << false << false << false;
-    QTest::newRow("skin, disabled") << true << false << false;
-}
-
-void TestCategoryTree::selectionColours()
-{
-    QFETCH(bool, skin);
-    QFETCH(bool, focus);
-    QFETCH(bool, enabled);
-    if (skin) {
-        QFile sheet(QStringLiteral(":/res/skin.qss"));
-        QVERIFY(sheet.open(QIODevice::ReadOnly));
-        qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
-    }
-    auto restore = qScopeGuard([] { qApp->setStyleSheet(QString()); });
-
-    QWidget window;
-    window.resize(200, 120);
-    auto *other = new QLineEdit(&window);
-    other->setGeometry(0, 100, 200, 20);
-    auto *tree = new CMyTreeCtrl(&window);
-    tree->setGeometry(0, 0, 200, 100);
-    auto *unselected = new QTreeWidgetItem(tree, QStringList{QString::fromUtf16(u"男装男装")});
-    auto *selected = new QTreeWidgetItem(tree, QStringList{QString::fromUtf16(u"女装女装")});
-    selected->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
-    tree->setCurrentItem(selected);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.activateWindow();
-    (focus ? static_cast<QWidget *>(tree) : other)->setFocus();
-    QTRY_COMPARE(tree->hasFocus(), focus);
-    tree->setEnabled(enabled);
-
-    const QImage image = tree->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const qreal dpr = image.devicePixelRatio();
-    auto pixels = [&](QTreeWidgetItem *item, bool wholeRow) {
-        QRect r = tree->visualItemRect(item).translated(tree->viewport()->pos());
-        if (wholeRow)
-            r.setLeft(tree->viewport()->pos().x());
-        QList<QRgb> out;
-        for (int y = r.top() + 1; y < r.bottom(); ++y)
-            for (int x = r.left(); x < r.right(); ++x)
-                out << image.pixel(int(x * dpr), int(y * dpr));
-        return out;
-    };
-    const QRgb blue = CMyTreeCtrl::selectedBackColor().rgb();
-    const QList<QRgb> sel = pixels(selected, true);
-    const QList<QRgb> unsel = pixels(unselected, true);
-    QVERIFY(!unsel.contains(blue));
-    if (enabled) {
-        // Dark blue behind the whole row (the button's cell included), white text on it.
-        const qsizetype blueCount = sel.count(blue);
-        const qsizetype whiteCount = std::count_if(sel.begin(), sel.end(), [](QRgb c) {
-            return qRed(c) >= 0xe0 && qGreen(c) >= 0xe0 && qBlue(c) >= 0xe0;
-        });
-        QVERIFY2(blueCount > sel.size() * 6 / 10, qPrintable(QStringLiteral("%1 of %2").arg(blueCount).arg(sel.size())));
-        QVERIFY2(whiteCount > 10, qPrintable(QString::number(whiteCount)));
-        const QRect label = tree->visualItemRect(selected).translated(tree->viewport()->pos());
-        QCOMPARE(image.pixel(int((label.right() - 3) * dpr), int(label.center().y() * dpr)), blue);
-        QCOMPARE(image.pixel(int((tree->viewport()->pos().x() + 2) * dpr), int(label.center().y() * dpr)), blue);
-    } else {
-        QVERIFY(!sel.contains(blue));
-    }
 }
 
 int main(int argc, char **argv)

@@ -6,7 +6,7 @@
 
 // Each row loads a document and runs a small script of cursor moves; every move writes what it
 // answered: 1/0 for the moves that find, "[text]" for a read, "-" for the moves without an answer.
-//   f:NAME findNext   i stepInto   o stepOut   w rewind   r reset   t text
+//   f:NAME findNext   i stepInto   o stepOut   w rewind   r reset   t text   c complete
 namespace {
 QString run(XmlCursor &cursor, const QString &script)
 {
@@ -23,6 +23,8 @@ QString run(XmlCursor &cursor, const QString &script)
             cursor.rewind(), out << QStringLiteral("-");
         else if (op == QLatin1String("r"))
             cursor.reset(), out << QStringLiteral("-");
+        else if (op == QLatin1String("c"))
+            out << QString::number(cursor.complete());
         else if (op == QLatin1String("t"))
             out << QLatin1Char('[') + cursor.text() + QLatin1Char(']');
         else
@@ -100,32 +102,52 @@ void TestXmlCursor::moves()
     QCOMPARE(run(cursor, script), expected);
 }
 
+// A text that is not well-formed reads as far as it goes; the elements the reading stopped in
+// are there with what they held, but not complete.
 void TestXmlCursor::notWellFormed_data()
 {
     QTest::addColumn<QString>("xml");
-    QTest::newRow("cut inside an element") << QStringLiteral("<r><a>1</a><a>2");
-    QTest::newRow("mismatched end tag") << QStringLiteral("<r><a>1</b></r>");
-    QTest::newRow("HTML page") << QStringLiteral("<html><body><br><p>404</body></html>");
-    QTest::newRow("end tag cut") << QStringLiteral("<r><a>1</a></r");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("cut inside an element")
+        << QStringLiteral("<r><a>1</a><a>2") << "f:r c i f:a c t f:a c t" << "1 0 1 1 1 [1] 1 0 [2]";
+    QTest::newRow("cut after an end tag") << QStringLiteral("<r><a>1</a><a>2</a>") << "f:r c i f:a f:a c t"
+                                          << "1 0 1 1 1 1 [2]";
+    QTest::newRow("cut after an empty-element tag") << QStringLiteral("<r><a>1</a><a/>") << "f:r c i f:a f:a c"
+                                                    << "1 0 1 1 1 1";
+    QTest::newRow("cut inside a start tag") << QStringLiteral("<r><a>1</a><a x=\"") << "f:r c i f:a f:a c"
+                                            << "1 0 1 1 1 0";
+    QTest::newRow("cut in a comment after an element")
+        << QStringLiteral("<r><a>1</a><!-- x") << "f:r c i f:a c t" << "1 0 1 1 1 [1]";
+    QTest::newRow("mismatched end tag") << QStringLiteral("<r><a>1</b></r><s/>") << "f:r c i f:a c t o o f:s"
+                                        << "1 0 1 1 0 [1] 1 0 0";
+    QTest::newRow("HTML page") << QStringLiteral("<html><body><br><p>404</body></html>")
+                               << "f:html c i f:body c i f:br c i f:p c t" << "1 0 1 1 0 1 1 0 1 1 0 [404]";
+    QTest::newRow("end tag cut") << QStringLiteral("<r><a>1</a></r") << "f:r c i f:a c t" << "1 0 1 1 1 [1]";
+    QTest::newRow("no element") << QStringLiteral("just text <") << "f:r c t" << "0 0 []";
 }
 
 void TestXmlCursor::notWellFormed()
 {
     QFETCH(QString, xml);
+    QFETCH(QString, script);
+    QFETCH(QString, expected);
     XmlCursor cursor;
     QVERIFY(!cursor.load(xml));
-    QCOMPARE(run(cursor, QStringLiteral("f:r f:html i t")), QStringLiteral("0 0 0 []"));
+    QCOMPARE(run(cursor, script), expected);
 }
 
 void TestXmlCursor::reloadStartsAfresh()
 {
     XmlCursor cursor;
     QVERIFY(cursor.load(QStringLiteral("<r><a>1</a></r>")));
-    QCOMPARE(run(cursor, QStringLiteral("f:r i f:a")), QStringLiteral("1 1 1"));
+    QCOMPARE(run(cursor, QStringLiteral("f:r c i f:a")), QStringLiteral("1 1 1 1"));
     QVERIFY(cursor.load(QStringLiteral("<s><a>2</a></s>")));
-    QCOMPARE(run(cursor, QStringLiteral("f:a f:r f:s i f:a t")), QStringLiteral("0 0 1 1 1 [2]"));
+    QCOMPARE(run(cursor, QStringLiteral("f:a f:r f:s c i f:a t")), QStringLiteral("0 0 1 1 1 1 [2]"));
     QVERIFY(!cursor.load(QStringLiteral("<s>")));
-    QCOMPARE(run(cursor, QStringLiteral("f:s")), QStringLiteral("0"));
+    QCOMPARE(run(cursor, QStringLiteral("f:s c")), QStringLiteral("1 0"));
+    QVERIFY(cursor.load(QStringLiteral("<s/>")));
+    QCOMPARE(run(cursor, QStringLiteral("f:s c")), QStringLiteral("1 1"));
 }
 
 void TestXmlCursor::utf8LoadsAsText_data()

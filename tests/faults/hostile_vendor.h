@@ -6,6 +6,9 @@
 // vendor server and the Paipai search endpoint at once, with an answer scripted per kind of
 // request, and the main window wired to it.
 #include "app/qvr_dlg.h"
+#include "browser/listing_tabs.h"
+#include "categories/category_panel.h"
+#include "listings/listing_actions.h"
 #include "categories/category_item.h"
 #include "categories/my_tree_ctrl.h"
 #include "loopback_server.h"
@@ -208,8 +211,8 @@ struct Window
         , dlg(std::make_unique<CQVRDlg>(settings, hub))
     {
         const QString none = QStringLiteral("127.0.0.1:1");
-        dlg->m_resultPageSettings = {none, none, none, QStringLiteral("http://127.0.0.1:1/stat.js"),
-                                     QStringLiteral("http://127.0.0.1:1/"), QStringLiteral("http://127.0.0.1:1/stat.gif")};
+        dlg->listings().setResultPageSettings({none, none, none, QStringLiteral("http://127.0.0.1:1/stat.js"),
+                                     QStringLiteral("http://127.0.0.1:1/"), QStringLiteral("http://127.0.0.1:1/stat.gif")});
         dlg->show();
     }
     ~Window() { close(); }
@@ -224,7 +227,7 @@ struct Window
     // The start-up went on after the version answer: the first tab and the top-level request.
     bool started()
     {
-        return QTest::qWaitFor([this] { return dlg->m_tabBrowser->count() == 1; }, 30000);
+        return QTest::qWaitFor([this] { return dlg->listingTabs().count() == 1; }, 30000);
     }
     // The top-level items after "所有商品", as cids.
     QStringList topLevelCids(CMyTreeCtrl *tree) const
@@ -245,7 +248,7 @@ struct Window
     }
     void showPaipai()
     {
-        dlg->m_tabMarket->setCurrentIndex(1);
+        dlg->categories().marketTabs()->setCurrentIndex(1);
         dlg->OnTcnSelchangeMarketTab();
     }
 

@@ -8,9 +8,10 @@
 // category nodes are counted here, every other block by the leak checker of the sanitizer build.
 #include "browser/browser_setup.h"
 #include "browser/explorer.h"
-#include "browser/web_tab_ctrl.h"
+#include "browser/tab_strip.h"
 #include "hostile_vendor.h"
 #include "listings/search_queries.h"
+#include "net/request_paths.h"
 #include "net/request_text.h"
 #include "window_test_main.h"
 
@@ -72,18 +73,30 @@ void TestCloseWhileFetching::hundredCloses()
             window = dlg.get();
             dlg->show();
             // The start-up goes on: the first tab and the top-level category fetch.
-            QVERIFY2(QTest::qWaitFor([&] { return dlg->m_tabBrowser->count() == 1; }, 30000),
+            QVERIFY2(QTest::qWaitFor([&] { return dlg->listingTabs().count() == 1; }, 30000),
                      qPrintable(QStringLiteral("round %1").arg(round)));
-            for (int i = 1; i < kCategoryFetches; ++i)
-                dlg->StartCategoryRequest(dlg->m_treeTaobao, nullptr,
-                                          FormatPath(ServerSettings::catQueryPath, {QString::number(i), MakeTimestamp()}),
-                                          QStringLiteral("fetching"));
+            CMyTreeCtrl *tree = dlg->categories().tree(Marketplace::Taobao);
+            // Categories of their own whose children are asked for, each its own request.
+            QList<QTreeWidgetItem *> parents;
+            for (int i = 1; i < kCategoryFetches; ++i) {
+                auto *item = new CategoryItem(QString::number(i), CategoryNode{1, 1, QString::number(i), 0});
+                tree->addTopLevelItem(item);
+                parents << item;
+                dlg->categories().requestCategories(Marketplace::Taobao, item, QStringLiteral("fetching"));
+            }
+            const int ownItems = 1 + int(parents.size()); // "所有商品" and the ones above
+            auto answersHandled = [&] {
+                if (tree->topLevelItemCount() > ownItems)
+                    return true;
+                return std::any_of(parents.begin(), parents.end(), [](QTreeWidgetItem *p) { return p->childCount() > 0; });
+            };
             for (int i = 0; i < kPaipaiFetches; ++i) {
                 const QString query = PaipaiCategoryPath(QString::number(100 + i), MakeTimestamp());
-                const int slot = dlg->OpenBlankListingTab(query, QString::number(i), nullptr, dlg->m_treePaipai, false);
-                QVERIFY(slot >= 0);
-                dlg->LockResultPageScripts(slot);
-                dlg->StartPaipaiFetch(slot, query);
+                ListingTab *tab = dlg->listingTabs().OpenBlankListingTab(query, QString::number(i),
+                                                                         {Marketplace::Paipai, nullptr}, false);
+                QVERIFY(tab);
+                tab->lockScripts();
+                dlg->listings().startPaipaiFetch(tab, query);
             }
             const int fetches = kCategoryFetches + kPaipaiFetches;
             // The moment of the close moves through the fetches from round to round.
@@ -94,14 +107,14 @@ void TestCloseWhileFetching::hundredCloses()
                 QVERIFY(QTest::qWaitFor([&] { return fetchRequests(vendor) == fetches; }, 30000));
                 break;
             case 2: // the first answers have been handled
-                QVERIFY(QTest::qWaitFor([&] { return dlg->m_treeTaobao->topLevelItemCount() > 1; }, 30000));
+                QVERIFY(QTest::qWaitFor(answersHandled, 30000));
                 break;
             case 3: // a few rounds of events more: answers arrive while the window goes
                 QVERIFY(QTest::qWaitFor([&] { return fetchRequests(vendor) == fetches; }, 30000));
                 QTest::qWait(20 + 10 * (round % 7));
                 break;
             }
-            if (dlg->m_treeTaobao->topLevelItemCount() > 1)
+            if (answersHandled())
                 ++handledBeforeClose;
             for (CExplorer *b : dlg->findChildren<CExplorer *>())
                 browsers << b;

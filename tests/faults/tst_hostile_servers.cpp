@@ -9,7 +9,7 @@
 // 99 open tabs and one more are tests/browser/tst_browser_slots.
 #include "browser/browser_setup.h"
 #include "browser/explorer.h"
-#include "browser/web_tab_ctrl.h"
+#include "browser/tab_strip.h"
 #include "hostile_vendor.h"
 #include "window_test_main.h"
 
@@ -141,15 +141,15 @@ void TestHostileServers::categoryAnswers_data()
     QTest::newRow("100 MB, reset at 50 MB") << categoryAnswer({{"16", women}}, padding(kHuge), {{"30", men}})
                                             << int(Mode::ResetMidBody) << true << none << none << failureTitle();
     QTest::newRow("reset mid-body") << sound << int(Mode::ResetMidBody) << false << none << none << failureTitle();
-    // A reader that meets a well-formedness error delivers nothing, so a cut or broken answer
-    // never becomes a half-filled tree; it is still an answer, and the window says so.
-    QTest::newRow("truncated in a name") << sound.left(sound.indexOf(men) + 3) << int(Mode::Normal) << false << none
-                                         << none << productTitle();
+    // A cut or broken answer reads as far as it goes: the categories that ended before the cut or
+    // the error are inserted, the one it fell in is not, and the window says it was an answer.
+    QTest::newRow("truncated in a name") << sound.left(sound.indexOf(men) + 3) << int(Mode::Normal) << false
+                                         << L({"16"}) << QStringList{zh(u"女装")} << productTitle();
     QTest::newRow("truncated in a tag") << sound.left(sound.indexOf("<cid>30") + 3) << int(Mode::Normal) << false
-                                        << none << none << productTitle();
+                                        << L({"16"}) << none << productTitle();
     QTest::newRow("mismatched end tag")
         << categoryAnswer({{"16", women}}, "<item_cat><cid>30</cid></oops>", {{"40", men}}) << int(Mode::Normal)
-        << false << none << none << productTitle();
+        << false << L({"16"}) << none << productTitle();
     QTest::newRow("not XML") << QByteArray("\x89PNG\r\n\x1a\n\x01\x02\x03 garbage <<<>>> &&&", 28) << int(Mode::Normal)
                              << false << none << none << productTitle();
     QTest::newRow("only a declaration") << QByteArray("<?xml version=\"1.0\"?>") << int(Mode::Normal) << false
@@ -159,22 +159,21 @@ void TestHostileServers::categoryAnswers_data()
                                           << int(Mode::Normal) << false << L({"16", "30"}) << none << productTitle();
     QTest::newRow("invalid UTF-8 bytes") << categoryAnswer({{"16", brokenUtf8()}, {"30", men}}) << int(Mode::Normal)
                                          << false << L({"16", "30"}) << none << productTitle();
-    // The decoder does not look at the bytes after a lead byte: a character cut short eats the
-    // "<" after it, and the five-byte form of 2^21 keeps only its low 16 bits, a zero. Either
-    // breaks the markup, and the answer as a whole is not read.
+    // A character cut short, or a five-byte form, becomes replacement characters; the "<" after
+    // it stays markup, and both categories are read.
     QTest::newRow("character cut before markup") << categoryAnswer({{"16", QByteArray("f\xE6\xB7")}, {"30", men}})
-                                                 << int(Mode::Normal) << false << none << none << productTitle();
+                                                 << int(Mode::Normal) << false << L({"16", "30"}) << none << productTitle();
     QTest::newRow("five-byte form") << categoryAnswer({{"16", QByteArray("c\xF8\x88\x80\x80\x80")}, {"30", men}})
-                                    << int(Mode::Normal) << false << none << none << productTitle();
+                                    << int(Mode::Normal) << false << L({"16", "30"}) << none << productTitle();
     // UTF-16 has a zero byte after "<": the answer reads as a text that holds no category.
     QTest::newRow("UTF-16 with BOM") << utf16le(QString::fromUtf8(sound), true) << int(Mode::Normal) << false << none
                                      << none << productTitle();
     QTest::newRow("UTF-16 without BOM") << utf16le(QString::fromUtf8(sound), false) << int(Mode::Normal) << false
                                         << none << none << productTitle();
-    // The answer is read up to its first zero byte; what is left is cut, and so not read.
+    // The answer is read up to its first zero byte, as an answer cut there.
     QTest::newRow("zero byte inside") << sound.left(sound.indexOf("<item_cat><cid>30")) + QByteArray(1, '\0')
                                              + sound.mid(sound.indexOf("<item_cat><cid>30"))
-                                      << int(Mode::Normal) << false << none << none << productTitle();
+                                      << int(Mode::Normal) << false << L({"16"}) << none << productTitle();
 }
 
 void TestHostileServers::categoryAnswers()
@@ -200,9 +199,9 @@ void TestHostileServers::categoryAnswers()
         });
         QTRY_VERIFY_WITH_TIMEOUT(w.dlg->windowTitle() != topLevelStatus(), 240000);
         QCOMPARE(w.dlg->windowTitle(), title);
-        QCOMPARE(w.topLevelCids(w.dlg->m_treeTaobao), cids);
+        QCOMPARE(w.topLevelCids(w.dlg->categories().tree(Marketplace::Taobao)), cids);
         if (!names.isEmpty())
-            QCOMPARE(w.topLevelNames(w.dlg->m_treeTaobao), names);
+            QCOMPARE(w.topLevelNames(w.dlg->categories().tree(Marketplace::Taobao)), names);
         QCOMPARE(vendor.count(Kind::TaobaoCategories), 1);
         if (inPieces) {
             // The window thread went on while the body arrived piece by piece.
@@ -213,9 +212,9 @@ void TestHostileServers::categoryAnswers()
         // The window still works: the timer goes on, and a category click opens its listing.
         const int ticks = ticker.ticks;
         QTRY_VERIFY(ticker.ticks > ticks + 5);
-        if (w.dlg->m_treeTaobao->topLevelItemCount() > 1) {
-            w.dlg->OnNMClickTaobaoTree(w.dlg->m_treeTaobao->topLevelItem(1), false);
-            QCOMPARE(w.dlg->m_tabBrowser->count(), 2);
+        if (w.dlg->categories().tree(Marketplace::Taobao)->topLevelItemCount() > 1) {
+            w.dlg->OnNMClickTaobaoTree(w.dlg->categories().tree(Marketplace::Taobao)->topLevelItem(1), false);
+            QCOMPARE(w.dlg->listingTabs().count(), 2);
         }
     }
     QCOMPARE(CategoryItem::liveCount(), liveBefore);
@@ -237,14 +236,14 @@ void TestHostileServers::paipaiAnswers_data()
                                             << int(Mode::ResetMidBody) << true << QStringList() << true;
     QTest::newRow("reset mid-body") << sound << int(Mode::ResetMidBody) << false << QStringList() << true;
     QTest::newRow("closed mid-body") << sound << int(Mode::CloseMidBody) << false << QStringList() << true;
-    // A reader that meets a well-formedness error delivers nothing: the tab shows an empty
-    // listing (there is an "imgL"), never half a page.
+    // A cut or broken answer shows the records that ended before the cut or the error, never
+    // the half of the one it fell in.
     QTest::newRow("truncated in a record") << sound.left(sound.indexOf("rec-2") + 3) << int(Mode::Normal) << false
-                                           << QStringList() << false;
+                                           << L({"rec-1"}) << false;
     QTest::newRow("truncated before any record") << sound.left(sound.indexOf("<record>") + 4) << int(Mode::Normal)
                                                  << false << QStringList() << true;
     QTest::newRow("mismatched end tag") << paipaiAnswer({"rec-1"}, "<record><text>rec-2</txet></record>", {"rec-3"})
-                                        << int(Mode::Normal) << false << QStringList() << false;
+                                        << int(Mode::Normal) << false << L({"rec-1"}) << false;
     // Fields missing or empty: the item is still shown, with nothing where they would be.
     QTest::newRow("record without picture or link")
         << paipaiAnswer({"rec-1"}, "<record><text>rec-2</text><img></img><imgL/><credit/></record>") << int(Mode::Normal)
@@ -277,10 +276,10 @@ void TestHostileServers::paipaiAnswers()
     Window w(vendor);
     QVERIFY(w.started());
     w.showPaipai();
-    QTRY_COMPARE_WITH_TIMEOUT(w.topLevelCids(w.dlg->m_treePaipai), L({"16"}), 30000);
-    w.dlg->m_treePaipai->setCurrentItem(w.dlg->m_treePaipai->topLevelItem(1));
-    w.dlg->control<QPushButton>(1004)->click();
-    CExplorer *b = w.dlg->CurrentExplorer();
+    QTRY_COMPARE_WITH_TIMEOUT(w.topLevelCids(w.dlg->categories().tree(Marketplace::Paipai)), L({"16"}), 30000);
+    w.dlg->categories().tree(Marketplace::Paipai)->setCurrentItem(w.dlg->categories().tree(Marketplace::Paipai)->topLevelItem(1));
+    w.dlg->control<QPushButton>(ControlId::PaipaiSearch)->click();
+    CExplorer *b = w.dlg->listingTabs().current()->view();
     QVERIFY(b);
     QCOMPARE(w.dlg->windowTitle(), loadingTitle());
     Ticker ticker([&] { return vendor.count(Kind::PaipaiSearch) == 1 && w.dlg->windowTitle() == loadingTitle(); });
@@ -327,10 +326,10 @@ void TestHostileServers::silentServer()
     if (Kind(kind) == Kind::PaipaiSearch) {
         // The category answers first, so that only the Paipai fetch waits.
         w->showPaipai();
-        QTRY_COMPARE_WITH_TIMEOUT(w->topLevelCids(w->dlg->m_treePaipai), L({"16"}), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(w->topLevelCids(w->dlg->m_treeTaobao), L({"16"}), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->topLevelCids(w->dlg->categories().tree(Marketplace::Paipai)), L({"16"}), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->topLevelCids(w->dlg->categories().tree(Marketplace::Taobao)), L({"16"}), 30000);
         QCOMPARE(w->dlg->windowTitle(), productTitle());
-        w->dlg->OpenPaipaiListingTab(QStringLiteral("cat"), w->dlg->m_treePaipai->topLevelItem(1));
+        w->dlg->listings().showCategoryListing(Marketplace::Paipai, w->dlg->categories().tree(Marketplace::Paipai)->topLevelItem(1));
         waiting = loadingTitle();
     }
     QTRY_COMPARE_WITH_TIMEOUT(vendor.count(Kind(kind)), 1, 30000);
@@ -380,9 +379,9 @@ int silentServerRun(int argc, char **argv)
     {
         CQVRDlg dlg(settings, hub);
         dlg.show();
-        if (QTest::qWaitFor([&] { return dlg.m_tabBrowser->count() == 1; }, 30000)) {
+        if (QTest::qWaitFor([&] { return dlg.listingTabs().count() == 1; }, 30000)) {
             // A Paipai listing of the Taobao root: the Paipai tree stays out of it.
-            dlg.OpenPaipaiListingTab(QStringLiteral("cat"), dlg.m_treeTaobao->topLevelItem(0));
+            dlg.listings().showCategoryListing(Marketplace::Paipai, dlg.categories().tree(Marketplace::Taobao)->topLevelItem(0));
             // Both requests wait, and the version worker has ended.
             if (QTest::qWaitFor([&] {
                     return vendor.count(Kind::TaobaoCategories) == 1 && vendor.count(Kind::PaipaiSearch) == 1

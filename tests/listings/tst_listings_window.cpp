@@ -7,8 +7,11 @@
 #include "app/qvr_dlg.h"
 #include "browser/browser_setup.h"
 #include "browser/explorer.h"
-#include "browser/web_tab_ctrl.h"
-#include "bundled_server.h"
+#include "browser/listing_tabs.h"
+#include "categories/category_panel.h"
+#include "listings/listing_actions.h"
+#include "browser/tab_strip.h"
+#include "bundled_window.h"
 #include "categories/category_item.h"
 #include "categories/my_tree_ctrl.h"
 #include "listings/pager.h"
@@ -37,11 +40,6 @@ QString zh(const char16_t *s)
     return QString::fromUtf16(s);
 }
 
-QString hostOf(quint16 port)
-{
-    return QStringLiteral("127.0.0.1:%1").arg(port);
-}
-
 // A door that holds answers of the scripted server until the test opens it; it opens by itself
 // when it goes, so that the server never waits on a test that has already failed.
 struct Gate
@@ -61,53 +59,6 @@ struct Gate
         changed.notify_all();
     }
     ~Gate() { release(); }
-};
-
-// The main window started as the program starts it, against the bundled server. The Paipai
-// endpoint is the bundled server's unless a scripted one is given.
-struct Window
-{
-    explicit Window(BundledServer &srv, const QString &paipaiHost = {})
-        : settings(hostOf(srv.primaryPort()), hostOf(srv.backupPort()),
-                   paipaiHost.isEmpty() ? hostOf(srv.paipaiPort()) : paipaiHost)
-        , dlg(std::make_unique<CQVRDlg>(settings, hub))
-    {
-        const QString media = hostOf(srv.mediaPort());
-        dlg->m_resultPageSettings = {media,
-                                     media,
-                                     media,
-                                     QStringLiteral("http://%1/counter/stat.js").arg(media),
-                                     QStringLiteral("http://%1/counter/").arg(media),
-                                     QStringLiteral("http://%1/counter/stat.gif").arg(media)};
-        dlg->show();
-    }
-    ~Window()
-    {
-        dlg.reset();
-        hub.shutdown();
-    }
-    // Start-up is over: the first tab is there and the top-level categories have arrived.
-    bool started()
-    {
-        return QTest::qWaitFor([this] { return dlg->m_tabBrowser->count() == 1 && dlg->m_treeTaobao->topLevelItemCount() > 1; },
-                               30000);
-    }
-    bool showPaipai()
-    {
-        dlg->m_tabMarket->setCurrentIndex(1);
-        dlg->OnTcnSelchangeMarketTab();
-        return QTest::qWaitFor([this] { return dlg->m_treePaipai->topLevelItemCount() > 1; }, 30000);
-    }
-    CExplorer *current() const { return dlg->CurrentExplorer(); }
-    int page(int slot) const { return dlg->currentPage[static_cast<size_t>(slot)]; }
-    int count(int slot) const { return dlg->pageCount[static_cast<size_t>(slot)]; }
-    bool enabled(int id) const { return dlg->control(id)->isEnabled(); }
-    QComboBox *pageList() const { return dlg->m_comboPage; }
-    void click(int id) { dlg->control<QPushButton>(id)->click(); }
-
-    ServerSettings settings;
-    WorkerHub hub;
-    std::unique_ptr<CQVRDlg> dlg;
 };
 
 QString pageHtml(CExplorer *b)
@@ -159,26 +110,26 @@ void TestListingsWindow::taobaoSearchAndPager()
 {
     BundledServer srv;
     QVERIFY2(srv.start(), qPrintable(srv.failure()));
-    Window w(srv);
+    BundledWindow w(srv);
     QVERIFY(w.started());
 
     // Without a selected category the button does nothing.
-    w.dlg->m_treeTaobao->setCurrentItem(nullptr);
-    w.click(1003);
-    QCOMPARE(w.dlg->m_tabBrowser->count(), 1);
+    w.tree(Marketplace::Taobao)->setCurrentItem(nullptr);
+    w.click(ControlId::TaobaoSearch);
+    QCOMPARE(w.tabs().strip()->count(), 1);
 
-    w.dlg->m_treeTaobao->setCurrentItem(w.dlg->m_treeTaobao->topLevelItem(0));
-    w.dlg->control<QComboBox>(1016)->setCurrentText(zh(u"江浙沪"));
-    w.click(1003);
-    QCOMPARE(w.dlg->m_tabBrowser->count(), 2);
+    w.tree(Marketplace::Taobao)->setCurrentItem(w.tree(Marketplace::Taobao)->topLevelItem(0));
+    w.dlg->control<QComboBox>(ControlId::Location)->setCurrentText(zh(u"江浙沪"));
+    w.click(ControlId::TaobaoSearch);
+    QCOMPARE(w.tabs().strip()->count(), 2);
     CExplorer *b = w.current();
     QVERIFY(b);
-    const int slot = b->slot;
-    QCOMPARE(w.dlg->m_tabBrowser->tabText(w.dlg->m_tabBrowser->currentIndex()), zh(u"所有商品"));
+    const int slot = w.currentTab()->slot();
+    QCOMPARE(w.tabs().strip()->tabText(w.tabs().strip()->currentIndex()), zh(u"所有商品"));
     const QString expectedStart = w.settings.serverUrl() +
         zh(u"/taobao/tbk_items.php?cid=0&area=江苏,浙江,上海&sort=commissionVolume_desc&keyword=&auto_send=false");
-    QVERIFY2(b->url.startsWith(expectedStart), qPrintable(b->url));
-    QVERIFY(b->url.contains(QStringLiteral("&start_credit=1heart&end_credit=5goldencrown&page_no=1&timestamp=")));
+    QVERIFY2(w.tab(slot)->address().startsWith(expectedStart), qPrintable(w.tab(slot)->address()));
+    QVERIFY(w.tab(slot)->address().contains(QStringLiteral("&start_credit=1heart&end_credit=5goldencrown&page_no=1&timestamp=")));
 
     // The pager follows the listing's title "page/total".
     QTRY_VERIFY_WITH_TIMEOUT(w.count(slot) != 0, 30000);
@@ -189,31 +140,31 @@ void TestListingsWindow::taobaoSearchAndPager()
     QVERIFY2(w.count(slot) > 2, "the demo listing of all goods has more than two pages");
     QCOMPARE(w.pageList()->count(), w.count(slot));
     QCOMPARE(w.pageList()->currentIndex(), 0);
-    QVERIFY(!w.enabled(1006) && !w.enabled(1007) && w.enabled(1009) && w.enabled(1010));
+    QVERIFY(!w.enabled(ControlId::FirstPage) && !w.enabled(ControlId::PrevPage) && w.enabled(ControlId::NextPage) && w.enabled(ControlId::LastPage));
 
     // Next page: the address read back encoded keeps its escapes; only page and timestamp change.
-    const QString before = w.dlg->GetBrowserUrl(slot);
+    const QString before = w.tab(slot)->shownAddress();
     QVERIFY2(before.contains(QStringLiteral("%E6%B1%9F%E8%8B%8F")), qPrintable(before));
-    w.click(1009);
+    w.click(ControlId::NextPage);
     QCOMPARE(w.page(slot), 2);
-    QVERIFY(b->url.startsWith(before.left(before.indexOf(QStringLiteral("page_no"))) + QStringLiteral("page_no=2&timestamp=")));
-    QTRY_VERIFY_WITH_TIMEOUT(w.dlg->GetBrowserUrl(slot).contains(QStringLiteral("page_no=2&")), 30000);
+    QVERIFY(w.tab(slot)->address().startsWith(before.left(before.indexOf(QStringLiteral("page_no"))) + QStringLiteral("page_no=2&timestamp=")));
+    QTRY_VERIFY_WITH_TIMEOUT(w.tab(slot)->shownAddress().contains(QStringLiteral("page_no=2&")), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(b->title().startsWith(QStringLiteral("2/")), 30000);
     QCOMPARE(w.pageList()->currentIndex(), 1);
-    QVERIFY(w.enabled(1006) && w.enabled(1007) && w.enabled(1009) && w.enabled(1010));
+    QVERIFY(w.enabled(ControlId::FirstPage) && w.enabled(ControlId::PrevPage) && w.enabled(ControlId::NextPage) && w.enabled(ControlId::LastPage));
 
     // Last page, then a re-sort: page 1 in the new order, the count kept.
-    w.click(1010);
+    w.click(ControlId::LastPage);
     QCOMPARE(w.page(slot), w.count(slot));
-    QVERIFY(w.enabled(1006) && !w.enabled(1009));
-    QTRY_VERIFY_WITH_TIMEOUT(w.dlg->GetBrowserUrl(slot).contains(QStringLiteral("page_no=%1&").arg(w.count(slot))), 30000);
+    QVERIFY(w.enabled(ControlId::FirstPage) && !w.enabled(ControlId::NextPage));
+    QTRY_VERIFY_WITH_TIMEOUT(w.tab(slot)->shownAddress().contains(QStringLiteral("page_no=%1&").arg(w.count(slot))), 30000);
     const int count = w.count(slot);
-    w.dlg->control<QComboBox>(1018)->setCurrentIndex(2);
+    w.dlg->control<QComboBox>(ControlId::SortOrder)->setCurrentIndex(2);
     w.dlg->OnCbnSelchangeSortCombo();
     QCOMPARE(w.page(slot), 1);
     QCOMPARE(w.count(slot), count);
-    QVERIFY2(b->url.contains(QStringLiteral("&sort=price_desc&keyword=&")), qPrintable(b->url));
-    QVERIFY(b->url.contains(QStringLiteral("%E6%B1%9F%E8%8B%8F")));
+    QVERIFY2(w.tab(slot)->address().contains(QStringLiteral("&sort=price_desc&keyword=&")), qPrintable(w.tab(slot)->address()));
+    QVERIFY(w.tab(slot)->address().contains(QStringLiteral("%E6%B1%9F%E8%8B%8F")));
     QTRY_VERIFY_WITH_TIMEOUT(!logLines(srv, QStringLiteral("sort=price_desc")).isEmpty(), 30000);
 }
 
@@ -221,22 +172,22 @@ void TestListingsWindow::paipaiSearchPagesAndSorts()
 {
     BundledServer srv;
     QVERIFY2(srv.start(), qPrintable(srv.failure()));
-    Window w(srv);
+    BundledWindow w(srv);
     QVERIFY(w.started());
     QVERIFY(w.showPaipai());
-    QTreeWidgetItem *root = w.dlg->m_treePaipai->topLevelItem(0);
-    w.dlg->m_treePaipai->setCurrentItem(root);
+    QTreeWidgetItem *root = w.tree(Marketplace::Paipai)->topLevelItem(0);
+    w.tree(Marketplace::Paipai)->setCurrentItem(root);
 
-    w.click(1004);
+    w.click(ControlId::PaipaiSearch);
     QCOMPARE(w.dlg->windowTitle(), zh(u"正在载入数据,请稍候..."));
     CExplorer *b = w.current();
     QVERIFY(b);
-    const int slot = b->slot;
-    QCOMPARE(b->tree, w.dlg->m_treePaipai);
-    QVERIFY2(b->url.startsWith(zh(u"/xml?ac=1&cluster=1&NewProp=&Property=&sClassid=0&OrderStyle=80&PageSize=39&Address=&"
+    const int slot = w.currentTab()->slot();
+    QCOMPARE(w.currentTab()->origin().market, Marketplace::Paipai);
+    QVERIFY2(w.tab(slot)->address().startsWith(zh(u"/xml?ac=1&cluster=1&NewProp=&Property=&sClassid=0&OrderStyle=80&PageSize=39&Address=&"
                                    u"SaleType=&Degree2=&AuthType=&BeginPrice=&EndPrice=&KeyWord=特价&OnlineState=2"
                                    u"&PayType1=&PageNum=1&t=")),
-             qPrintable(b->url));
+             qPrintable(w.tab(slot)->address()));
 
     // The written page's title gives 99 pages; the caption is back.
     QTRY_COMPARE_WITH_TIMEOUT(w.count(slot), 99, 30000);
@@ -254,27 +205,27 @@ void TestListingsWindow::paipaiSearchPagesAndSorts()
     QVERIFY(logLines(srv, QStringLiteral("/counter/stat.js")).isEmpty());
 
     // Next page asks the endpoint for PageNum 2, last page for 99.
-    w.click(1009);
+    w.click(ControlId::NextPage);
     QCOMPARE(w.page(slot), 2);
     QCOMPARE(w.dlg->windowTitle(), zh(u"正在载入数据,请稍候..."));
     QTRY_VERIFY_WITH_TIMEOUT(!logLines(srv, QStringLiteral("&PageNum=2&t=")).isEmpty(), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(w.dlg->windowTitle(), zh(u"Quelvar网购助手"), 30000);
-    w.click(1010);
+    w.click(ControlId::LastPage);
     QCOMPARE(w.page(slot), 99);
-    QVERIFY(b->url.contains(QStringLiteral("&PageNum=99&t=")));
-    QVERIFY(w.enabled(1006) && w.enabled(1007) && !w.enabled(1009) && !w.enabled(1010));
+    QVERIFY(w.tab(slot)->address().contains(QStringLiteral("&PageNum=99&t=")));
+    QVERIFY(w.enabled(ControlId::FirstPage) && w.enabled(ControlId::PrevPage) && !w.enabled(ControlId::NextPage) && !w.enabled(ControlId::LastPage));
     QTRY_VERIFY_WITH_TIMEOUT(!logLines(srv, QStringLiteral("&PageNum=99&t=")).isEmpty(), 30000);
 
     // A page from the list, then re-sorting from there.
     w.pageList()->setCurrentIndex(6);
     w.dlg->OnCbnSelchangePageCombo();
     QCOMPARE(w.page(slot), 7);
-    w.dlg->control<QComboBox>(1018)->setCurrentIndex(4);
+    w.dlg->control<QComboBox>(ControlId::SortOrder)->setCurrentIndex(4);
     w.dlg->OnCbnSelchangeSortCombo();
     QCOMPARE(w.page(slot), 1);
     QCOMPARE(w.count(slot), 99);
-    QVERIFY2(b->url.contains(QStringLiteral("&OrderStyle=24&PageSize=39&")), qPrintable(b->url));
-    QVERIFY(b->url.contains(QStringLiteral("&PageNum=1&t=")));
+    QVERIFY2(w.tab(slot)->address().contains(QStringLiteral("&OrderStyle=24&PageSize=39&")), qPrintable(w.tab(slot)->address()));
+    QVERIFY(w.tab(slot)->address().contains(QStringLiteral("&PageNum=1&t=")));
     QTRY_VERIFY_WITH_TIMEOUT(!logLines(srv, QStringLiteral("OrderStyle=24")).isEmpty(), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(w.dlg->windowTitle(), zh(u"Quelvar网购助手"), 30000);
 }
@@ -289,14 +240,14 @@ void TestListingsWindow::resultPageRunsNoScript()
         r.body = hostileAnswer();
         return r;
     });
-    Window w(srv, paipai.host());
+    BundledWindow w(srv, paipai.host());
     QVERIFY(w.started());
     auto *item = new CategoryItem(QStringLiteral("cat"), CategoryNode{0, 0, QStringLiteral("77"), 0});
-    w.dlg->m_treePaipai->addTopLevelItem(item);
-    w.dlg->OpenPaipaiListingTab(QStringLiteral("cat"), item);
+    w.tree(Marketplace::Paipai)->addTopLevelItem(item);
+    w.dlg->listings().showCategoryListing(Marketplace::Paipai, item);
     CExplorer *b = w.current();
     QVERIFY(b);
-    QTRY_COMPARE_WITH_TIMEOUT(w.count(b->slot), 99, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.count(w.currentTab()->slot()), 99, 30000);
     QTRY_VERIFY_WITH_TIMEOUT(pageHtml(b).contains(QStringLiteral("class=\"li\"")), 30000);
     const QString html = pageHtml(b);
     // The markup of the title takes effect; its script and the injected attributes do not.
@@ -327,36 +278,34 @@ void TestListingsWindow::lateAnswerWritesNothing()
         r.body = TextToGbk(QStringLiteral("<list><record><text>late</text><imgL>x</imgL></record></list>"));
         return r;
     });
-    Window w(srv, paipai.host());
+    BundledWindow w(srv, paipai.host());
     QVERIFY(w.started());
     QTRY_COMPARE_WITH_TIMEOUT(w.dlg->windowTitle(), zh(u"Quelvar网购助手"), 30000);
     auto *item = new CategoryItem(QStringLiteral("cat"), CategoryNode{0, 0, QStringLiteral("77"), 0});
-    w.dlg->m_treePaipai->addTopLevelItem(item);
-    w.dlg->OpenPaipaiListingTab(QStringLiteral("cat"), item);
-    const int slot = w.current()->slot;
+    w.tree(Marketplace::Paipai)->addTopLevelItem(item);
+    w.dlg->listings().showCategoryListing(Marketplace::Paipai, item);
+    const int slot = w.currentTab()->slot();
     QTRY_COMPARE_WITH_TIMEOUT(paipai.requestCount(), 1, 30000);
-    w.dlg->CloseBrowserTab(w.dlg->m_tabBrowser->currentIndex());
-    QVERIFY(!w.dlg->m_browsers[static_cast<size_t>(slot)]);
+    w.tabs().CloseBrowserTab(w.tabs().strip()->currentIndex());
+    QVERIFY(!w.browser(slot));
 
     CExplorer *newcomer = nullptr;
     QUrl shown;
     if (reuseSlot) {
-        QCOMPARE(w.dlg->OpenBlankListingTab(QStringLiteral("/xml?PageNum=1"), QStringLiteral("new"), item,
-                                            w.dlg->m_treePaipai, true),
-                 slot);
-        newcomer = w.dlg->m_browsers[static_cast<size_t>(slot)];
+        QCOMPARE(w.openPaipai(QStringLiteral("new"), item, true), slot);
+        newcomer = w.browser(slot);
         shown = newcomer->page()->url();
     }
     gate.release();
     // The answer has been handled once the caption is back.
     QTRY_COMPARE_WITH_TIMEOUT(w.dlg->windowTitle(), zh(u"Quelvar网购助手"), 30000);
     if (reuseSlot) {
-        QCOMPARE(w.dlg->m_browsers[static_cast<size_t>(slot)], newcomer);
+        QCOMPARE(w.browser(slot), newcomer);
         QCOMPARE(newcomer->page()->url(), shown);
         QVERIFY(!pageHtml(newcomer).contains(QStringLiteral("late")));
         QCOMPARE(w.count(slot), 0);
     } else {
-        QVERIFY(!w.dlg->m_browsers[static_cast<size_t>(slot)]);
+        QVERIFY(!w.browser(slot));
     }
 }
 
@@ -364,36 +313,34 @@ void TestListingsWindow::pagerShowsTheCurrentTab()
 {
     BundledServer srv;
     QVERIFY2(srv.start(), qPrintable(srv.failure()));
-    Window w(srv);
+    BundledWindow w(srv);
     QVERIFY(w.started());
-    const int a = w.dlg->OpenBlankListingTab(QStringLiteral("/xml?PageNum=1"), QStringLiteral("a"), nullptr,
-                                             w.dlg->m_treePaipai, false);
-    const int b = w.dlg->OpenBlankListingTab(QStringLiteral("/xml?PageNum=1"), QStringLiteral("b"), nullptr,
-                                             w.dlg->m_treePaipai, false);
+    const int a = w.openPaipai(QStringLiteral("a"), nullptr, false);
+    const int b = w.openPaipai(QStringLiteral("b"), nullptr, false);
     QVERIFY(a >= 0 && b >= 0);
-    QCOMPARE(w.current()->slot, b);
+    QCOMPARE(w.currentTab()->slot(), b);
     QCOMPARE(w.pageList()->count(), 0);
 
     // A title for the tab behind: its state is kept, the pager still shows the current tab.
-    w.dlg->OnListingTitle(a, QStringLiteral("3/120"));
+    w.tab(a)->OnTitleChange(QStringLiteral("3/120"));
     QCOMPARE(w.page(a), 3);
     QCOMPARE(w.count(a), 4);
     QCOMPARE(w.pageList()->count(), 0);
-    QVERIFY(!w.enabled(1009));
+    QVERIFY(!w.enabled(ControlId::NextPage));
     // A later title of the same listing changes nothing.
-    w.dlg->OnListingTitle(a, QStringLiteral("5/200"));
+    w.tab(a)->OnTitleChange(QStringLiteral("5/200"));
     QCOMPARE(w.count(a), 4);
 
-    w.dlg->SelectBrowserTab(w.dlg->m_tabBrowser->count() - 2);
-    QCOMPARE(w.current()->slot, a);
+    w.tabs().SelectBrowserTab(w.tabs().strip()->count() - 2);
+    QCOMPARE(w.currentTab()->slot(), a);
     QCOMPARE(w.pageList()->count(), 4);
     QCOMPARE(w.pageList()->currentIndex(), 2);
-    QVERIFY(w.enabled(1006) && w.enabled(1007) && w.enabled(1009) && w.enabled(1010));
+    QVERIFY(w.enabled(ControlId::FirstPage) && w.enabled(ControlId::PrevPage) && w.enabled(ControlId::NextPage) && w.enabled(ControlId::LastPage));
 
     // The lowest page number a title can give selects no entry (and its index does not wrap).
-    w.dlg->SelectBrowserTab(w.dlg->m_tabBrowser->count() - 1);
-    QCOMPARE(w.current()->slot, b);
-    w.dlg->OnListingTitle(b, QStringLiteral("-2147483648/4000"));
+    w.tabs().SelectBrowserTab(w.tabs().strip()->count() - 1);
+    QCOMPARE(w.currentTab()->slot(), b);
+    w.tab(b)->OnTitleChange(QStringLiteral("-2147483648/4000"));
     QCOMPARE(w.page(b), INT_MIN);
     QCOMPARE(w.pageList()->count(), 99);
     QCOMPARE(w.pageList()->currentIndex(), -1);

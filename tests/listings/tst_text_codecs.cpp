@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: Quelvar
 #include "text/gbk.h"
+#include "text/utf8.h"
 #include "text/wtoi.h"
 
 #include <QTest>
+
+#include <cstring>
+#include <memory>
 
 class TestTextCodecs : public QObject
 {
@@ -14,6 +18,10 @@ private Q_SLOTS:
     void gbkEncode_data();
     void gbkEncode();
     void gbkRoundTripOfEveryPair();
+    void utf8ToText_data();
+    void utf8ToText();
+    void utf8NeverReadsPastTerminator_data();
+    void utf8NeverReadsPastTerminator();
     void wtoi_data();
     void wtoi();
 };
@@ -39,7 +47,6 @@ void TestTextCodecs::gbkDecode()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
     QCOMPARE(GbkToText(bytes), text);
-    QCOMPARE(GbkToUtf8(bytes), text.toUtf8());
 }
 
 void TestTextCodecs::gbkEncode_data()
@@ -83,6 +90,53 @@ void TestTextCodecs::gbkRoundTripOfEveryPair()
     }
     QVERIFY2(decoded > 21000, qPrintable(QString::number(decoded)));
     QVERIFY2(decoded - back < 100, qPrintable(QString::number(decoded - back)));
+}
+
+void TestTextCodecs::utf8ToText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << QByteArray() << QString();
+    QTest::newRow("ascii") << QByteArray("cid=27") << QStringLiteral("cid=27");
+    QTest::newRow("one chinese character") << QByteArray("\xE6\xB7\x98") << QString(QChar(0x6DD8));
+    QTest::newRow("two-byte") << QByteArray("\xC3\xA9") << QString(QChar(0x00E9));
+    // U+1F600 is one character: its surrogate pair, not a unit of its low 16 bits.
+    QTest::newRow("four-byte is a surrogate pair") << QByteArray("\xF0\x9F\x98\x80") << QString::fromUtf16(u"\U0001F600");
+    QTest::newRow("mixed") << QByteArray("a\xE6\xB7\x98" "b") << QString(QStringLiteral("a") + QChar(0x6DD8) + QStringLiteral("b"));
+    QTest::newRow("stray continuation byte moves on")
+        << QByteArray("\x80" "a") << QString(QString(QChar(QChar::ReplacementCharacter)) + QStringLiteral("a"));
+    QTest::newRow("0xFF lead") << QByteArray("\xFF") << QString(QChar(QChar::ReplacementCharacter));
+    QTest::newRow("cut sequence before ASCII") << QByteArray("\xE6\xB7<") << QString::fromUtf16(u"\uFFFD\uFFFD<");
+}
+
+void TestTextCodecs::utf8ToText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(Utf8ToText(bytes.constData()), text);
+}
+
+void TestTextCodecs::utf8NeverReadsPastTerminator_data()
+{
+    QTest::addColumn<QByteArray>("lead");
+    QTest::newRow("3-byte lead alone") << QByteArray("\xE6");
+    QTest::newRow("3-byte cut after 2") << QByteArray("\xE6\xB7");
+    QTest::newRow("6-byte lead") << QByteArray("\xFC\x80");
+    QTest::newRow("4-byte cut") << QByteArray("\xF0\x9F\x98");
+}
+
+void TestTextCodecs::utf8NeverReadsPastTerminator()
+{
+    QFETCH(QByteArray, lead);
+    // The bytes sit at the very end of a heap block; ASan flags any read beyond the zero.
+    const size_t n = size_t(lead.size()) + 1;
+    std::unique_ptr<char[]> block(new char[n]);
+    std::memcpy(block.get(), lead.constData(), n - 1);
+    block[n - 1] = 0;
+    const QString text = Utf8ToText(block.get());
+    QVERIFY(!text.isEmpty());
+    QVERIFY(text.size() <= lead.size());
+    QVERIFY(text.contains(QChar(QChar::ReplacementCharacter)));
 }
 
 void TestTextCodecs::wtoi_data()

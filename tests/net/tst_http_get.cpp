@@ -135,8 +135,21 @@ void TestHttpGet::silentServerWaitsUntilAborted()
         result = HttpGet(server.host(), QStringLiteral("/slow"), buffer);
         SetTransferAbortFlag(nullptr);
     });
-    // No read time-out: the request is still waiting well after the connect time-out's scale.
-    QTest::qWait(1500);
+    QTRY_COMPARE_WITH_TIMEOUT(server.requestCount(), 1, 5000);
+    // No read time-out: a marker request whose answer comes well after the connect time-out's
+    // scale has finished, and the silent one still waits.
+    LoopbackServer slow([](const LoopbackServer::Request &) {
+        Response r;
+        r.delayMs = 1500;
+        return r;
+    });
+    std::atomic<int> markerResult{99};
+    std::thread marker([&] {
+        QByteArray buffer;
+        markerResult = HttpGet(slow.host(), QStringLiteral("/marker"), buffer);
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(markerResult.load(), 1, 10000);
+    marker.join();
     QCOMPARE(result.load(), 99);
     abort = true;
     QTRY_COMPARE_WITH_TIMEOUT(result.load(), 0, 5000);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: Quelvar
+#include "net/request_paths.h"
 #include "net/request_text.h"
 #include "net/server_settings.h"
 
@@ -10,10 +11,6 @@ class TestRequestText : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void utf8ToText_data();
-    void utf8ToText();
-    void decodeNeverReadsPastTerminator_data();
-    void decodeNeverReadsPastTerminator();
     void timestamp_data();
     void timestamp();
     void formatPath_data();
@@ -21,53 +18,6 @@ private Q_SLOTS:
     void formatPathIntegers();
     void serverSwitchReplacesPairWhole();
 };
-
-void TestRequestText::utf8ToText_data()
-{
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("empty") << QByteArray() << QString();
-    QTest::newRow("ascii") << QByteArray("cid=27") << QStringLiteral("cid=27");
-    QTest::newRow("one chinese character") << QByteArray("\xE6\xB7\x98") << QString(QChar(0x6DD8));
-    QTest::newRow("two-byte") << QByteArray("\xC3\xA9") << QString(QChar(0x00E9));
-    // Four bytes of U+1F600: only the low 16 bits of the code point survive, as one unit.
-    QTest::newRow("four-byte keeps low 16 bits") << QByteArray("\xF0\x9F\x98\x80") << QString(QChar(0xF600));
-    QTest::newRow("mixed") << QByteArray("a\xE6\xB7\x98" "b") << QString(QStringLiteral("a") + QChar(0x6DD8) + QStringLiteral("b"));
-    QTest::newRow("stray continuation byte moves on")
-        << QByteArray("\x80" "a") << QString(QString(QChar(QChar::ReplacementCharacter)) + QStringLiteral("a"));
-    QTest::newRow("0xFF lead") << QByteArray("\xFF") << QString(QChar(QChar::ReplacementCharacter));
-}
-
-void TestRequestText::utf8ToText()
-{
-    QFETCH(QByteArray, bytes);
-    QFETCH(QString, text);
-    QCOMPARE(Utf8ToText(bytes.constData()), text);
-}
-
-void TestRequestText::decodeNeverReadsPastTerminator_data()
-{
-    QTest::addColumn<QByteArray>("lead");
-    QTest::newRow("3-byte lead alone") << QByteArray("\xE6");
-    QTest::newRow("3-byte cut after 2") << QByteArray("\xE6\xB7");
-    QTest::newRow("6-byte lead") << QByteArray("\xFC\x80");
-    QTest::newRow("4-byte cut") << QByteArray("\xF0\x9F\x98");
-}
-
-void TestRequestText::decodeNeverReadsPastTerminator()
-{
-    QFETCH(QByteArray, lead);
-    // The bytes sit at the very end of a heap block; ASan flags any read beyond the zero.
-    const qsizetype n = lead.size() + 1;
-    std::unique_ptr<char[]> block(new char[static_cast<size_t>(n)]);
-    memcpy(block.get(), lead.constData(), static_cast<size_t>(lead.size()));
-    block[static_cast<size_t>(lead.size())] = 0;
-    char16_t unit = 0;
-    const int spanned = DecodeUtf8Char(block.get(), &unit);
-    QVERIFY(spanned >= 1);
-    QVERIFY(spanned <= lead.size());
-    QCOMPARE(Utf8ToText(block.get()).size(), 1);
-}
 
 void TestRequestText::timestamp_data()
 {
@@ -94,10 +44,10 @@ void TestRequestText::formatPath_data()
     QTest::addColumn<QString>("format");
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("category query") << QString::fromUtf16(ServerSettings::catQueryPath)
+    QTest::newRow("category query") << QString::fromUtf16(RequestPaths::taobaoCategories)
                                     << QStringList{QStringLiteral("50020485"), QStringLiteral("957")}
                                     << QStringLiteral("/taobao/tb_itemcats.php?parent_cid=50020485&timestamp=957");
-    QTest::newRow("paipai category file") << QString::fromUtf16(ServerSettings::paipaiCatPath)
+    QTest::newRow("paipai category file") << QString::fromUtf16(RequestPaths::paipaiCategories)
                                           << QStringList{QStringLiteral("50020485")}
                                           << QStringLiteral("/paipai/xmldata/50020485.xml");
     QTest::newRow("user text unchanged: blank, ampersand, percent")
@@ -125,7 +75,7 @@ void TestRequestText::formatPath()
 
 void TestRequestText::formatPathIntegers()
 {
-    QCOMPARE(FormatPath(QString::fromUtf16(ServerSettings::catListingPath), {QStringLiteral("0"), 1, QStringLiteral("957")}),
+    QCOMPARE(FormatPath(QString::fromUtf16(RequestPaths::taobaoCategoryListing), {QStringLiteral("0"), 1, QStringLiteral("957")}),
              QStringLiteral("/taobao/tbk_items.php?sort=commissionVolume_desc&keyword=&cid=0&page_no=1&timestamp=957"));
 }
 

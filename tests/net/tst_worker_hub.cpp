@@ -121,8 +121,13 @@ void TestWorkerHub::sleepWakesOnShutdown()
 {
     WorkerHub hub;
     std::atomic<int> slept{-1};
-    hub.start([&] { slept = hub.sleepFor(std::chrono::minutes(10)) ? 1 : 0; });
-    QTest::qWait(50);
+    std::atomic<bool> sleeping{false};
+    hub.start([&] {
+        sleeping = true;
+        slept = hub.sleepFor(std::chrono::minutes(10)) ? 1 : 0;
+    });
+    // The shutdown comes while the worker sleeps or just before: either way it wakes at once.
+    QTRY_VERIFY(sleeping.load());
     hub.shutdown();
     QCOMPARE(slept.load(), 0);
 }

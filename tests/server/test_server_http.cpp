@@ -5,8 +5,9 @@
 // pictures, the counter, the update files and hostile input; on the store of the backend the
 // test runs on (test_backend.h), and on PostgreSQL compared byte for byte with the SQLite file.
 #include "bundled_server.h"
-#include "fixture_catalogue.h"
 #include "demo_catalogue.h"
+#include "fixture_catalogue.h"
+#include "server_test_support.h"
 #include "test_backend.h"
 
 #include <httplib.h>
@@ -30,11 +31,7 @@ namespace {
 
 enum class Port { Primary, Backup, Paipai, Media };
 
-struct Reply {
-  int status = 0;  // 0: no answer at all
-  std::string body;
-  std::string contentType;
-};
+using Reply = ServerReply;
 
 quint16 portOf(const BundledServer &s, Port p)
 {
@@ -47,21 +44,9 @@ quint16 portOf(const BundledServer &s, Port p)
   return 0;
 }
 
-// The target goes on the wire exactly as given (raw bytes included), as the program's HTTP
-// layer and the browser send what they have already encoded.
 Reply get(quint16 port, const std::string &target, const httplib::Headers &headers = {})
 {
-  httplib::Client c("127.0.0.1", port);
-  c.set_url_encode(false);
-  c.set_connection_timeout(5);
-  c.set_read_timeout(10);
-  Reply r;
-  if (auto res = c.Get(target, headers)) {
-    r.status = res->status;
-    r.body = res->body;
-    r.contentType = res->get_header_value("Content-Type");
-  }
-  return r;
+  return serverGet(port, target, headers);
 }
 
 std::string gbkToUtf8(const std::string &gbk)

@@ -23,51 +23,54 @@ void TestControlCatalog::wholeTemplate()
     QCOMPARE(int(all.size()), 35);
     QSet<int> ids;
     for (const ControlSpec &c : all)
-        if (c.id >= 0) {
-            QVERIFY2(!ids.contains(c.id), qPrintable(QString::number(c.id)));
-            ids.insert(c.id);
+        if (c.id != ControlId::None) {
+            QVERIFY2(!ids.contains(ToInt(c.id)), qPrintable(QString::number(ToInt(c.id))));
+            ids.insert(ToInt(c.id));
         }
     QCOMPARE(ids.size(), 30); // five static texts carry no id
     // Tab order: trees first, the Paipai search button last.
-    QCOMPARE(all.front().id, 1000);
-    QCOMPARE(all.back().id, 1004);
+    QCOMPARE(all.front().id, ControlId::TaobaoTree);
+    QCOMPARE(all.back().id, ControlId::PaipaiSearch);
     QCOMPARE(MainWindowClientSize(), QSize(947, 635));
+    // The ids are the template's numbers, which the controls' object names carry.
+    QCOMPARE(ToInt(ControlId::Keyword), 1012);
+    QCOMPARE(ToInt(ControlId::BrowserTabs), 1040);
 }
 
 void TestControlCatalog::controls_data()
 {
-    QTest::addColumn<int>("id");
+    QTest::addColumn<ControlId>("id");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QRect>("dlu");
     QTest::addColumn<bool>("visible");
     QTest::addColumn<unsigned>("flags");
-    QTest::newRow("taobao tree") << 1000 << QString() << QRect(2, 14, 166, 389) << true << unsigned(Bordered);
-    QTest::newRow("paipai tree hidden, same place") << 1001 << QString() << QRect(2, 14, 166, 389) << false << unsigned(Bordered);
-    QTest::newRow("market tabs") << 1028 << QString() << QRect(2, 1, 166, 402) << true << unsigned(HotTrack);
-    QTest::newRow("taobao search") << 1003 << QString::fromUtf16(u"搜搜淘宝") << QRect(603, 2, 25, 30) << true
+    QTest::newRow("taobao tree") << ControlId::TaobaoTree << QString() << QRect(2, 14, 166, 389) << true << unsigned(Bordered);
+    QTest::newRow("paipai tree hidden, same place") << ControlId::PaipaiTree << QString() << QRect(2, 14, 166, 389) << false << unsigned(Bordered);
+    QTest::newRow("market tabs") << ControlId::MarketTabs << QString() << QRect(2, 1, 166, 402) << true << unsigned(HotTrack);
+    QTest::newRow("taobao search") << ControlId::TaobaoSearch << QString::fromUtf16(u"搜搜淘宝") << QRect(603, 2, 25, 30) << true
                                    << unsigned(DefaultButton | MultiLine);
-    QTest::newRow("paipai search hidden") << 1004 << QString::fromUtf16(u"搜搜拍拍") << QRect(603, 2, 25, 30) << false
+    QTest::newRow("paipai search hidden") << ControlId::PaipaiSearch << QString::fromUtf16(u"搜搜拍拍") << QRect(603, 2, 25, 30) << false
                                           << unsigned(DefaultButton | MultiLine);
-    QTest::newRow("first page") << 1006 << QString::fromUtf16(u"首页") << QRect(472, 406, 21, 14) << true << unsigned(FlatButton);
-    QTest::newRow("page list") << 1008 << QString() << QRect(528, 406, 44, 75) << true << unsigned(DropDownList);
-    QTest::newRow("last page") << 1010 << QString::fromUtf16(u"尾页") << QRect(607, 406, 21, 14) << true << unsigned(FlatButton);
-    QTest::newRow("keyword") << 1012 << QString() << QRect(200, 2, 73, 14) << true << unsigned(Bordered);
-    QTest::newRow("location typed") << 1016 << QString() << QRect(553, 2, 48, 30) << true << unsigned(DropDownEdit);
-    QTest::newRow("sort") << 1018 << QString() << QRect(553, 18, 48, 30) << true << unsigned(DropDownList);
-    QTest::newRow("credit from") << 1021 << QString() << QRect(298, 2, 74, 172) << true << unsigned(DropDownList);
-    QTest::newRow("credit to") << 1022 << QString() << QRect(375, 2, 74, 172) << true << unsigned(DropDownList);
-    QTest::newRow("seven days") << 1033 << QString::fromUtf16(u"7天退换") << QRect(310, 21, 44, 10) << true << unsigned(NoFlag);
-    QTest::newRow("overseas") << 1035 << QString::fromUtf16(u"海外商品") << QRect(505, 21, 48, 10) << true << unsigned(NoFlag);
-    QTest::newRow("version label") << 1037 << QString::fromUtf16(u"当前版本 V1.0.2") << QRect(281, 410, 132, 8) << true
+    QTest::newRow("first page") << ControlId::FirstPage << QString::fromUtf16(u"首页") << QRect(472, 406, 21, 14) << true << unsigned(FlatButton);
+    QTest::newRow("page list") << ControlId::PageList << QString() << QRect(528, 406, 44, 75) << true << unsigned(DropDownList);
+    QTest::newRow("last page") << ControlId::LastPage << QString::fromUtf16(u"尾页") << QRect(607, 406, 21, 14) << true << unsigned(FlatButton);
+    QTest::newRow("keyword") << ControlId::Keyword << QString() << QRect(200, 2, 73, 14) << true << unsigned(Bordered);
+    QTest::newRow("location typed") << ControlId::Location << QString() << QRect(553, 2, 48, 30) << true << unsigned(DropDownEdit);
+    QTest::newRow("sort") << ControlId::SortOrder << QString() << QRect(553, 18, 48, 30) << true << unsigned(DropDownList);
+    QTest::newRow("credit from") << ControlId::CreditFrom << QString() << QRect(298, 2, 74, 172) << true << unsigned(DropDownList);
+    QTest::newRow("credit to") << ControlId::CreditTo << QString() << QRect(375, 2, 74, 172) << true << unsigned(DropDownList);
+    QTest::newRow("seven days") << ControlId::SevenDaysReturn << QString::fromUtf16(u"7天退换") << QRect(310, 21, 44, 10) << true << unsigned(NoFlag);
+    QTest::newRow("overseas") << ControlId::Overseas << QString::fromUtf16(u"海外商品") << QRect(505, 21, 48, 10) << true << unsigned(NoFlag);
+    QTest::newRow("version label") << ControlId::VersionLabel << QString::fromUtf16(u"当前版本 V1.0.2") << QRect(281, 410, 132, 8) << true
                                    << unsigned(NoFlag);
-    QTest::newRow("update hidden") << 1038 << QString::fromUtf16(u"更新程序") << QRect(413, 406, 39, 14) << false
+    QTest::newRow("update hidden") << ControlId::Update << QString::fromUtf16(u"更新程序") << QRect(413, 406, 39, 14) << false
                                    << unsigned(FlatButton);
-    QTest::newRow("browser tabs") << 1040 << QString() << QRect(169, 35, 459, 368) << true << unsigned(FixedWidthTabs);
+    QTest::newRow("browser tabs") << ControlId::BrowserTabs << QString() << QRect(169, 35, 459, 368) << true << unsigned(FixedWidthTabs);
 }
 
 void TestControlCatalog::controls()
 {
-    QFETCH(int, id);
+    QFETCH(ControlId, id);
     QFETCH(QString, text);
     QFETCH(QRect, dlu);
     QFETCH(bool, visible);

@@ -4,6 +4,8 @@
 #include "app/label_link.h"
 #include "app/qvr_dlg.h"
 #include "browser/browser_setup.h"
+#include "browser/listing_tabs.h"
+#include "browser/tab_strip.h"
 #include "categories/my_tree_ctrl.h"
 #include "loopback_server.h"
 #include "net/server_settings.h"
@@ -70,33 +72,40 @@ void TestMainWindow::initialStateBeforeAnyAnswer()
     WorkerHub hub;
     CQVRDlg dlg(settings, hub);
     QCOMPARE(dlg.windowTitle(), QString::fromUtf16(u"正在检查网络,请稍候..."));
-    QCOMPARE(dlg.control<QLabel>(1037)->text(), QString::fromUtf16(u"当前版本V1.0.2，正在检查更新..."));
-    QCOMPARE(dlg.control<QComboBox>(1016)->currentText(), QString::fromUtf16(u"所有地区"));
-    QCOMPARE(dlg.control<QComboBox>(1016)->count(), 66);
-    QVERIFY(dlg.control<QComboBox>(1016)->isEditable());
-    QCOMPARE(dlg.control<QComboBox>(1018)->currentText(), QString::fromUtf16(u"默认排序"));
-    QVERIFY(!dlg.control<QComboBox>(1018)->isEditable());
-    QCOMPARE(dlg.control<QComboBox>(1021)->count(), 20);
-    QCOMPARE(dlg.control<QComboBox>(1021)->currentIndex(), 0);
-    QCOMPARE(dlg.control<QComboBox>(1022)->currentIndex(), 19);
-    QVERIFY(dlg.control<QComboBox>(1022)->itemText(5).isEmpty());
-    QVERIFY(!dlg.control<QComboBox>(1022)->itemIcon(19).isNull());
-    for (int id : {1025, 1026}) {
+    QCOMPARE(dlg.control<QLabel>(ControlId::VersionLabel)->text(), QString::fromUtf16(u"当前版本V1.0.2，正在检查更新..."));
+    QCOMPARE(dlg.control<QComboBox>(ControlId::Location)->currentText(), QString::fromUtf16(u"所有地区"));
+    QCOMPARE(dlg.control<QComboBox>(ControlId::Location)->count(), 66);
+    QVERIFY(dlg.control<QComboBox>(ControlId::Location)->isEditable());
+    QCOMPARE(dlg.control<QComboBox>(ControlId::SortOrder)->currentText(), QString::fromUtf16(u"默认排序"));
+    QVERIFY(!dlg.control<QComboBox>(ControlId::SortOrder)->isEditable());
+    QCOMPARE(dlg.control<QComboBox>(ControlId::CreditFrom)->count(), 20);
+    QCOMPARE(dlg.control<QComboBox>(ControlId::CreditFrom)->currentIndex(), 0);
+    QCOMPARE(dlg.control<QComboBox>(ControlId::CreditTo)->currentIndex(), 19);
+    QVERIFY(dlg.control<QComboBox>(ControlId::CreditTo)->itemText(5).isEmpty());
+    QVERIFY(!dlg.control<QComboBox>(ControlId::CreditTo)->itemIcon(19).isNull());
+    for (ControlId id : {ControlId::LowPrice, ControlId::HighPrice}) {
         QVERIFY(dlg.control<QLineEdit>(id)->text().isEmpty());
         QCOMPARE(dlg.control<QLineEdit>(id)->maxLength(), 9);
     }
-    for (int id : {1019, 1020, 1029, 1030, 1031, 1032, 1033, 1034, 1035})
+    for (ControlId id : {ControlId::AutoSend, ControlId::Guarantee, ControlId::Mall, ControlId::CashCoupon, ControlId::CashOnDelivery, ControlId::RealDescribe, ControlId::SevenDaysReturn, ControlId::VipCard, ControlId::Overseas})
         QVERIFY(!dlg.control<QCheckBox>(id)->isChecked());
-    QCOMPARE(dlg.m_tabMarket->count(), 2);
-    QCOMPARE(dlg.m_tabMarket->tabText(0), QString::fromUtf16(u"淘宝网"));
-    QCOMPARE(dlg.m_tabMarket->tabText(1), QString::fromUtf16(u"拍拍网"));
-    QCOMPARE(dlg.m_tabMarket->currentIndex(), 0);
-    QVERIFY(dlg.m_browsers[0] == nullptr && dlg.m_progress[98] == nullptr);
-    QCOMPARE(dlg.m_imgTree.size(), 83);
-    QCOMPARE(dlg.m_imgCredit.size(), 20);
-    QCOMPARE(dlg.m_imgTabs.size(), 2);
-    QCOMPARE(dlg.m_linkVendor->text(), dlg.m_linkVendor->text().trimmed());
-    QVERIFY(!dlg.m_linkVendor->text().isEmpty());
+    auto *marketTabs = dlg.control<QTabBar>(ControlId::MarketTabs);
+    QCOMPARE(marketTabs->count(), 2);
+    QCOMPARE(marketTabs->tabText(0), QString::fromUtf16(u"淘宝网"));
+    QCOMPARE(marketTabs->tabText(1), QString::fromUtf16(u"拍拍网"));
+    QCOMPARE(marketTabs->currentIndex(), 0);
+    QCOMPARE(dlg.listingTabs().count(), 0);
+    QCOMPARE(dlg.listingTabs().slotTable().inUseCount(), 0);
+    auto *taobaoTree = dlg.control<CMyTreeCtrl>(ControlId::TaobaoTree);
+    QVERIFY(taobaoTree->iconAt(82) && !taobaoTree->iconAt(82)->isNull());
+    QVERIFY(!taobaoTree->iconAt(83));
+    for (ControlId id : {ControlId::CreditFrom, ControlId::CreditTo})
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(!dlg.control<QComboBox>(id)->itemIcon(i).isNull());
+    QCOMPARE(dlg.control<CWebTabCtrl>(ControlId::BrowserTabs)->tabImages().size(), 2);
+    auto *link = dlg.control<CLabelLink>(ControlId::VendorLink);
+    QCOMPARE(link->text(), link->text().trimmed());
+    QVERIFY(!link->text().isEmpty());
     // Fixed size, a minimise box, no maximise box.
     QCOMPARE(dlg.minimumSize(), dlg.maximumSize());
     QVERIFY(dlg.windowFlags() & Qt::WindowMinimizeButtonHint);
@@ -113,8 +122,8 @@ void TestMainWindow::versionAnswerHandledOnlyAfterInit()
     for (int waited = 0; vs.server.requestCount() < 1 && waited < 5000; waited += 5)
         QTest::qSleep(5);
     QTest::qSleep(200);
-    QCOMPARE(dlg.control<QLabel>(1037)->text(), QString::fromUtf16(u"当前版本V1.0.2，正在检查更新..."));
-    QTRY_COMPARE(dlg.control<QLabel>(1037)->text(), QString::fromUtf16(u"当前版本V1.0.2,已经是最新版"));
+    QCOMPARE(dlg.control<QLabel>(ControlId::VersionLabel)->text(), QString::fromUtf16(u"当前版本V1.0.2，正在检查更新..."));
+    QTRY_COMPARE(dlg.control<QLabel>(ControlId::VersionLabel)->text(), QString::fromUtf16(u"当前版本V1.0.2,已经是最新版"));
 }
 
 void TestMainWindow::versionOutcome_data()
@@ -141,21 +150,21 @@ void TestMainWindow::versionOutcome()
     WorkerHub hub;
     CQVRDlg dlg(settings, hub);
     dlg.show();
-    QTRY_COMPARE(dlg.control<QLabel>(1037)->text(), label);
-    QCOMPARE(dlg.control<QPushButton>(1038)->isVisible(), updateShown);
+    QTRY_COMPARE(dlg.control<QLabel>(ControlId::VersionLabel)->text(), label);
+    QCOMPARE(dlg.control<QPushButton>(ControlId::Update)->isVisible(), updateShown);
 }
 
 void TestMainWindow::geometry_data()
 {
-    QTest::addColumn<int>("id");
+    QTest::addColumn<ControlId>("id");
     for (const ControlSpec &c : MainWindowControls())
-        if (c.id >= 0 && c.kind != ControlKind::Combo && c.kind != ControlKind::ComboEx)
-            QTest::newRow(qPrintable(QString::number(c.id))) << c.id;
+        if (c.id != ControlId::None && c.kind != ControlKind::Combo && c.kind != ControlKind::ComboEx)
+            QTest::newRow(qPrintable(QString::number(ToInt(c.id)))) << c.id;
 }
 
 void TestMainWindow::geometry()
 {
-    QFETCH(int, id);
+    QFETCH(ControlId, id);
     ServerSettings settings(QStringLiteral("127.0.0.1:1"), QStringLiteral("127.0.0.1:1"), QStringLiteral("127.0.0.1:1"));
     WorkerHub hub;
     CQVRDlg dlg(settings, hub);
@@ -171,11 +180,11 @@ void TestMainWindow::escapeNeverCloses()
     CQVRDlg dlg(settings, hub);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-    for (int id : {1012, 1016, 1003, 1000, 1040}) {
+    for (ControlId id : {ControlId::Keyword, ControlId::Location, ControlId::TaobaoSearch, ControlId::TaobaoTree, ControlId::BrowserTabs}) {
         QWidget *w = dlg.control(id);
         w->setFocus();
         QTest::keyClick(w, Qt::Key_Escape);
-        QVERIFY2(dlg.isVisible(), qPrintable(QString::number(id)));
+        QVERIFY2(dlg.isVisible(), qPrintable(QString::number(ToInt(id))));
     }
     QTest::keyClick(&dlg, Qt::Key_Escape);
     QVERIFY(dlg.isVisible());
@@ -205,15 +214,15 @@ void TestMainWindow::enterPressesVisibleSearchButton()
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     int taobao = 0, paipai = 0;
-    connect(dlg.control<QPushButton>(1003), &QPushButton::clicked, this, [&] { ++taobao; });
-    connect(dlg.control<QPushButton>(1004), &QPushButton::clicked, this, [&] { ++paipai; });
-    dlg.control(1012)->setFocus();
-    QTest::keyClick(dlg.control(1012), Qt::Key_Return);
+    connect(dlg.control<QPushButton>(ControlId::TaobaoSearch), &QPushButton::clicked, this, [&] { ++taobao; });
+    connect(dlg.control<QPushButton>(ControlId::PaipaiSearch), &QPushButton::clicked, this, [&] { ++paipai; });
+    dlg.control(ControlId::Keyword)->setFocus();
+    QTest::keyClick(dlg.control(ControlId::Keyword), Qt::Key_Return);
     QCOMPARE(taobao, 1);
     QCOMPARE(paipai, 0);
-    dlg.control(1003)->hide();
-    dlg.control(1004)->show();
-    QTest::keyClick(dlg.control(1012), Qt::Key_Return);
+    dlg.control(ControlId::TaobaoSearch)->hide();
+    dlg.control(ControlId::PaipaiSearch)->show();
+    QTest::keyClick(dlg.control(ControlId::Keyword), Qt::Key_Return);
     QCOMPARE(taobao, 1);
     QCOMPARE(paipai, 1);
 }
@@ -236,7 +245,7 @@ void TestMainWindow::silentServerNeverFreezesWindow()
         connect(&timer, &QTimer::timeout, this, [&] { ++ticks; });
         timer.start(10);
         QTRY_VERIFY(ticks >= 20); // the window thread keeps running while the worker waits
-        QCOMPARE(dlg.control<QLabel>(1037)->text(), QString::fromUtf16(u"当前版本V1.0.2，正在检查更新..."));
+        QCOMPARE(dlg.control<QLabel>(ControlId::VersionLabel)->text(), QString::fromUtf16(u"当前版本V1.0.2，正在检查更新..."));
         QVERIFY(dlg.close());
     }
     hub.shutdown(); // ends the waiting transfer; a hang here fails the test by its time limit

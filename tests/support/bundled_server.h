@@ -45,6 +45,7 @@ public:
   QString dataFile() const;       // the default scratch catalogue (unused when "--data" is given)
   QString log() const;            // the server's stderr so far
   QString failure() const { return m_failure; }
+  qint64 processId() const { return m_process ? m_process->processId() : 0; }
 
   static QString binaryPath();
 

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: Quelvar
 #pragma once
 
+#include "app/qvr_app.h"
 #include "browser/browser_setup.h"
 
 #include <QApplication>
@@ -17,13 +18,15 @@ inline void PrepareWindowTestProcess()
 }
 
 // Runs a window test in such a process, its application object made with the program's engine
-// switches. Anything a test must do before the engine is prepared comes before the call.
+// switches and prepared as the program prepares its own. Anything a test must do before the
+// engine is prepared comes before the call.
 template<typename Test>
 int RunWindowTest(int argc, char **argv)
 {
     PrepareWindowTestProcess();
     BrowserEngineArguments engineArguments(argc, argv);
     QApplication app(engineArguments.argc(), engineArguments.argv());
+    CQVRApp::PrepareApplication(app);
     Test test;
     return QTest::qExec(&test, argc, argv);
 }

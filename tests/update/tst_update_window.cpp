@@ -13,7 +13,7 @@
 #include "update/update_signing.h"
 #include "update_fixture.h"
 #ifdef UPDATE_WITH_BUNDLED_SERVER
-#include "bundled_server.h"
+#include "bundled_window.h"
 #include "window_test_main.h"
 #endif
 
@@ -39,12 +39,12 @@ QByteArray utf16le(const QString &text)
 
 QString label(const CQVRDlg &dlg)
 {
-    return dlg.control<QLabel>(1037)->text();
+    return dlg.control<QLabel>(ControlId::VersionLabel)->text();
 }
 
 QPushButton *updateButton(const CQVRDlg &dlg)
 {
-    return dlg.control<QPushButton>(1038);
+    return dlg.control<QPushButton>(ControlId::Update);
 }
 
 // A vendor server that reports a newer version and offers the update as a test scripts it.
@@ -147,8 +147,7 @@ void TestUpdateWindow::goodUpdateReplacesAndCloses()
                                                           QStringLiteral("--update-file"), updateFile,
                                                           QStringLiteral("--update-sig"), sigFile});
         QVERIFY2(srv->start(), qPrintable(srv->failure()));
-        auto host = [](quint16 port) { return QStringLiteral("127.0.0.1:%1").arg(port); };
-        settings = std::make_unique<ServerSettings>(host(srv->primaryPort()), host(srv->backupPort()), host(srv->paipaiPort()));
+        settings = std::make_unique<ServerSettings>(BundledServerSettings(*srv));
 #else
         QSKIP("the bundled vendor server is not part of this build");
 #endif
@@ -194,8 +193,8 @@ void TestUpdateWindow::notFoundLeavesEverything()
 
     for (int press = 1; press <= 2; ++press) {
         QTest::mouseClick(updateButton(dlg), Qt::LeftButton);
-        QVERIFY(dlg.m_updateRunning);
-        QTRY_VERIFY_WITH_TIMEOUT(!dlg.m_updateRunning, 20000);
+        QVERIFY(dlg.updateRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg.updateRunning(), 20000);
         QCOMPARE(vendor.updateRequests(), press);
         QCOMPARE(label(dlg), QString::fromUtf16(u"发现新版本,建议您更新"));
         QVERIFY(updateButton(dlg)->isVisible() && updateButton(dlg)->isEnabled());
@@ -225,7 +224,7 @@ void TestUpdateWindow::secondPressDuringDownload()
     QTRY_VERIFY_WITH_TIMEOUT(label(dlg).startsWith(QString::fromUtf16(u"已下载 ")), 20000);
     QVERIFY(updateButton(dlg)->isEnabled());
     QTest::mouseClick(updateButton(dlg), Qt::LeftButton); // while the first download runs
-    QTRY_VERIFY_WITH_TIMEOUT(!dlg.m_updateRunning, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg.updateRunning(), 30000);
     QCOMPARE(label(dlg), DownloadDoneLabel());
     QCOMPARE(vendor.updateRequests(), 1);
     QVERIFY(!QFileInfo::exists(dir.temp()));
@@ -234,7 +233,7 @@ void TestUpdateWindow::secondPressDuringDownload()
 
     vendor.file.chunkDelayMs = 0;
     QTest::mouseClick(updateButton(dlg), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!dlg.m_updateRunning, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg.updateRunning(), 30000);
     QCOMPARE(vendor.updateRequests(), 2);
 }
 
