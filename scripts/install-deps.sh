@@ -14,6 +14,7 @@ packages=(
   libpq-dev postgresql haproxy
   libbenchmark-dev clang libclang-rt-14-dev
   xvfb xauth x11-utils
+  dbus dbus-daemon at-spi2-core python3-pyatspi
   fonts-noto-cjk fonts-wqy-microhei
   python3 python3-pil
   curl wrk

@@ -7,8 +7,13 @@
 #include "app/label_link.h"
 #include "app/multi_line_button.h"
 #include "app/pictures.h"
+#include "app/window_accessibility.h"
+#include "app/window_keys.h"
 #include "browser/listing_tabs.h"
+#include "browser/explorer.h"
+#include "browser/listing_tab.h"
 #include "browser/tab_strip.h"
+#include "browser/tab_strip_keys.h"
 #include "build_settings.h"
 #include "categories/category_panel.h"
 #include "categories/my_tree_ctrl.h"
@@ -176,6 +181,17 @@ bool CQVRDlg::OnInitDialog()
         ->setImages(CutPictureStrip(QStringLiteral(":/res/categories.png"), 16, 16));
     prepareControls();
     bindHandlers();
+    // Keyboard and screen-reader access.
+    const auto byId = [this](ControlId id) { return control(id); };
+    NameWindowControls(byId);
+    ApplyTemplateTabOrder(byId);
+    const TabStripActions tabActions{
+        [this](int i) { if (m_listingTabs) m_listingTabs->SelectBrowserTab(i); },
+        [this](int i) { if (m_listingTabs) m_listingTabs->CloseBrowserTab(i); },
+        [this]() -> QWidget * { return m_listingTabs && m_listingTabs->current() ? m_listingTabs->current()->view() : nullptr; }};
+    ExposeTabStrip(m_listingTabs->strip(), tabActions);
+    BindTabStripKeys(this, m_listingTabs->strip(), tabActions);
+    PressFocusedButtonOnEnter(byId);
     // Escape must never close the window, whichever child (a browser included) has the focus.
     qApp->installEventFilter(this);
     StartStartupCleanup(m_hub, RunningProgramPath());
