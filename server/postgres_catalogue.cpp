@@ -54,6 +54,13 @@ private:
   PGresult *m_r;
 };
 
+// libpq's messages end in a line break; ours are one line.
+std::string oneLine(std::string text)
+{
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
 [[noreturn]] void throwPgError(PGconn *pg, PGresult *r, const std::string &what)
 {
   const std::string msg = r && *PQresultErrorMessage(r) ? PQresultErrorMessage(r) : PQerrorMessage(pg);
@@ -61,8 +68,7 @@ private:
   const bool lost = PQstatus(pg) == CONNECTION_BAD;
   const bool busy = busyState(state);
   PQclear(r);
-  std::string text = what + ": " + msg;
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  const std::string text = oneLine(what + ": " + msg);
   if (lost) throw ConnectionLost(text);
   throw CatalogueError(text, busy);
 }
@@ -193,8 +199,7 @@ PGconn *connectTo(const std::string &uri)
   PGconn *pg = PQconnectdbParams(keys, values, 1);
   if (!pg) throw ConnectionLost("cannot connect to " + describeDatabase(uri) + ": out of memory");
   if (PQstatus(pg) != CONNECTION_OK) {
-    std::string msg = PQerrorMessage(pg);
-    while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
+    const std::string msg = oneLine(PQerrorMessage(pg));
     PQfinish(pg);
     throw ConnectionLost("cannot connect to " + describeDatabase(uri) + ": " + msg);
   }
