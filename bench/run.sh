@@ -203,6 +203,12 @@ if os.path.exists(p):
         m = re.match(r"(listing, all goods \(start page\)|category answer, top level)\s+([\d.]+)\s+(\S+)", line)
         if m:
             rows.append(("6. server: " + m.group(1), m.group(2) + " req/s", "median " + m.group(3), "", "", ""))
+    for line in open(p):
+        m = re.match(r"(listing, start page)\s+(\d+) \((\S+)\)\s+(\d+) \((\S+)\)\s+(\d+) \((\S+)\)\s+(\d+) \((\S+)\)", line)
+        if m:
+            r = float(m.group(8)) / float(m.group(4))
+            row("6. server: listing, 4 / 1 instances on PostgreSQL", m.group(8) + " req/s", "1 instance " + m.group(4) + " req/s",
+                "%.2f" % r, ">= 3", r >= 3)
 
 w = [max(len(str(r[i])) for r in rows + [("figure", "ours", "against", "ratio", "goal", "")]) for i in range(6)]
 fmt = "| " + " | ".join("%%-%ds" % x for x in w) + " |"
