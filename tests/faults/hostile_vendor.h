@@ -129,7 +129,21 @@ public:
         m_scripts[int(kind)] = std::make_shared<LoopbackServer::Response>(std::move(r));
     }
 
+    // An answer for the requests whose target begins with prefix, before the script of their kind.
+    void script(const QByteArray &prefix, LoopbackServer::Response r)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_targetScripts[prefix] = std::make_shared<LoopbackServer::Response>(std::move(r));
+    }
+
     QString host() const { return m_server.host(); }
+    int count(const QByteArray &prefix) const
+    {
+        int n = 0;
+        for (const LoopbackServer::Request &r : m_server.requests())
+            n += r.target.startsWith(prefix) ? 1 : 0;
+        return n;
+    }
     int count(Kind kind) const
     {
         int n = 0;
@@ -176,13 +190,18 @@ private:
         std::shared_ptr<LoopbackServer::Response> scripted;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            scripted = m_scripts.value(int(kind));
+            for (auto it = m_targetScripts.cbegin(); it != m_targetScripts.cend() && !scripted; ++it)
+                if (req.target.startsWith(it.key()))
+                    scripted = it.value();
+            if (!scripted)
+                scripted = m_scripts.value(int(kind));
         }
         return scripted ? *scripted : defaultAnswer(kind);
     }
 
     mutable std::mutex m_mutex;
     QMap<int, std::shared_ptr<LoopbackServer::Response>> m_scripts;
+    QMap<QByteArray, std::shared_ptr<LoopbackServer::Response>> m_targetScripts;
     LoopbackServer m_server; // last: its threads end before the scripts go
 };
 
