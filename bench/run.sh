@@ -176,6 +176,12 @@ if "stall.big_longest" in st:
     r = st["stall.big_longest"] / (1000 / 60)
     row("   longest stall, 10,000-category answer", "%.1f ms" % st["stall.big_longest"], "one frame 16.7 ms",
         "%.2f" % r, "<= 1", r <= 1)
+for count, where in ((150000, "under"), (150000, "top"), (1000000, "under"), (1000000, "top")):
+    key = "stall.big_%d_%s" % (count, where)
+    if key + ".before" in st and key + ".after" in st:
+        before, after = st[key + ".before"], st[key + ".after"]
+        row("   longest stall, %s categories %s" % ("{:,}".format(count), "under a category" if where == "under" else "top level"),
+            "%.1f ms" % after, "in one go %.1f ms" % before, "%.2f" % (after / before), "", True)
 if "stall.longest" in st:
     row("   longest window-thread stall, 50+20 fetches", "%.1f ms" % st["stall.longest"], "one frame 16.7 ms",
         "", "<= 16.7 ms", st["stall.longest"] <= 1000 / 60)
@@ -210,6 +216,12 @@ if os.path.exists(p):
         m = re.match(r"(listing, all goods \(start page\)|category answer, top level)\s+([\d.]+)\s+(\S+)", line)
         if m:
             rows.append(("6. server: " + m.group(1), m.group(2) + " req/s", "median " + m.group(3), "", "", ""))
+    for line in open(p):
+        m = re.match(r"(listing, start page)\s+(\d+) \((\S+)\)\s+(\d+) \((\S+)\)\s+(\d+) \((\S+)\)\s+(\d+) \((\S+)\)", line)
+        if m:
+            r = float(m.group(8)) / float(m.group(4))
+            row("6. server: listing, 4 / 1 instances on PostgreSQL", m.group(8) + " req/s", "1 instance " + m.group(4) + " req/s",
+                "%.2f" % r, ">= 3", r >= 3)
 
 w = [max(len(str(r[i])) for r in rows + [("figure", "ours", "against", "ratio", "goal", "")]) for i in range(6)]
 fmt = "| " + " | ".join("%%-%ds" % x for x in w) + " |"

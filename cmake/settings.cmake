@@ -10,6 +10,9 @@ set(QUELVAR_QQSTATUS_HOST "127.0.0.1:8663" CACHE STRING "Host of the online-stat
 set(QUELVAR_COUNTER_SCRIPT_URL "http://127.0.0.1:8663/counter/stat.js" CACHE STRING "Counter script")
 set(QUELVAR_COUNTER_HOME_URL "http://127.0.0.1:8663/counter/" CACHE STRING "Counter home page")
 set(QUELVAR_COUNTER_IMAGE_URL "http://127.0.0.1:8663/counter/stat.gif" CACHE STRING "Counter picture")
+# Off for a program that the package manager installs (the .deb): 更新程序 then opens the vendor
+# site instead of replacing a file that belongs to the package.
+option(QUELVAR_SELF_UPDATE "The program downloads its updates and replaces its own file" ON)
 set(QUELVAR_UPDATE_PUBLIC_KEY "" CACHE STRING "Vendor's Ed25519 public key, 64 hex digits (empty: made at build time for the demo)")
 
 include(${CMAKE_CURRENT_LIST_DIR}/update_demo_key.cmake)

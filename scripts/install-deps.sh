@@ -11,6 +11,7 @@ packages=(
   libcurl4-openssl-dev libpugixml-dev libssl-dev openssl
   libcpp-httplib-dev libsqlite3-dev sqlite3 zlib1g-dev
   libsystemd-dev systemd
+  libpq-dev postgresql haproxy
   libbenchmark-dev clang libclang-rt-14-dev
   xvfb xauth x11-utils
   dbus dbus-daemon at-spi2-core python3-pyatspi

@@ -5,8 +5,9 @@
 #
 #   scripts/make-demo-update.sh BUILD_DIR OUT_DIR
 #
-# Writes OUT_DIR/qvr.exe and OUT_DIR/qvr.exe.sig (64 raw bytes) and prints the path of the
-# first; serve them with  quelvar-server --update-file OUT_DIR/qvr.exe --update-sig OUT_DIR/qvr.exe.sig
+# Writes OUT_DIR/qvr.exe and OUT_DIR/qvr.exe.sig (64 raw bytes: Ed25519 over the SHA-512 digest
+# of the file) and prints the path of the first; serve them with
+#   quelvar-server --update-file OUT_DIR/qvr.exe --update-sig OUT_DIR/qvr.exe.sig
 set -euo pipefail
 if [ $# -ne 2 ]; then
   echo "usage: $0 BUILD_DIR OUT_DIR" >&2

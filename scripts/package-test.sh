@@ -19,6 +19,10 @@ export DEBIAN_FRONTEND=noninteractive
 fail() { echo "package-test: $*" >&2; exit 1; }
 
 echo "== building the package in $build"
+# The package manager owns /usr/bin: the packaged program never replaces its own file, and
+# 更新程序 opens the vendor site instead. BUILD_DIR keeps this setting afterwards.
+cmake -DQUELVAR_SELF_UPDATE=OFF "$build" >/dev/null
+cmake --build "$build" -j"$(nproc)" >/dev/null
 rm -f "$build"/quelvar_*.deb
 (cd "$build" && cpack -G DEB)
 deb=$(ls "$build"/quelvar_*.deb 2>/dev/null | head -n 1)

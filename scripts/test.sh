@@ -12,6 +12,10 @@ cmake --build build -j"$jobs"
 # its stack all in the engine): a window test that fails is run once more, and must pass then.
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure -j"$jobs" --repeat until-pass:2
 
+# The server past one machine: PostgreSQL, three instances and HAProxy; views counted through
+# all of them, one instance and then the database killed under load.
+QUELVAR_SERVER=$PWD/build/server/quelvar-server bash scripts/cluster-faults.sh 3
+
 # The Debian package installs with apt-get and the installed program starts under Xvfb.
 bash scripts/package-test.sh build
 

@@ -43,11 +43,15 @@ std::string usageText()
          "  --media-port N          pictures, shops, icons, counter (default 8663)\n"
          "                          a port of 0 means any free port\n"
          "  --data PATH             catalogue file (default " + defaultDataFile() + ")\n"
-         "  --demo-size small|full  demo catalogue made when the file does not exist (default full)\n"
+         "  --database URI          catalogue in PostgreSQL instead of the file (libpq address, e.g.\n"
+         "                          postgresql://user@127.0.0.1:5432/quelvar); the demo loads into an empty one\n"
+         "  --database-pool N       connections to the database (default 8)\n"
+         "  --demo-size small|full  demo catalogue made when there is none yet (default full)\n"
          "  --version-answer V      current version announced to the program (default 1.0.2)\n"
          "  --update-file PATH      program file served as /taobao/qvr.exe\n"
          "  --update-sig PATH       its detached Ed25519 signature, served as /taobao/qvr.exe.sig\n"
          "  --public-host NAME      host name in links to the media port (default: its listening address)\n"
+         "  --public-media-port N   port in those links (default: the media port), e.g. a load balancer's\n"
          "  --threads N             workers per port (default 32)\n";
 }
 
@@ -86,8 +90,8 @@ std::optional<ServerOptions> parseOptions(const std::vector<std::string> &args, 
       continue;
     }
     static const char *known[] = {"--address", "--primary-port", "--backup-port", "--paipai-port", "--media-port",
-                                  "--data", "--demo-size", "--version-answer", "--update-file", "--update-sig",
-                                  "--public-host", "--threads"};
+                                  "--data", "--database", "--database-pool", "--demo-size", "--version-answer", "--update-file", "--update-sig",
+                                  "--public-host", "--public-media-port", "--threads"};
     if (std::find(std::begin(known), std::end(known), name) == std::end(known)) return fail("unknown option " + name);
     if (!value) {
       if (i + 1 >= args.size()) return fail(name + " needs a value");
@@ -108,6 +112,13 @@ std::optional<ServerOptions> parseOptions(const std::vector<std::string> &args, 
     } else if (name == "--data") {
       if (v.empty()) return fail("--data needs a path");
       o.dataFile = v;
+    } else if (name == "--database") {
+      if (v.empty()) return fail("--database needs a PostgreSQL address");
+      o.database = v;
+    } else if (name == "--database-pool") {
+      const auto n = parseInteger(v);
+      if (!n || *n < 1 || *n > 256) return fail("--database-pool must be 1 to 256");
+      o.databasePool = static_cast<int>(*n);
     } else if (name == "--demo-size") {
       if (v == "small") o.demoSize = DemoSize::Small;
       else if (v == "full") o.demoSize = DemoSize::Full;
@@ -125,12 +136,15 @@ std::optional<ServerOptions> parseOptions(const std::vector<std::string> &args, 
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != ':' && c != '[' && c != ']')
           return fail("--public-host: a host name or address, without scheme or port");
       o.publicHost = v;
+    } else if (name == "--public-media-port") {
+      if (!readPort(v, &o.publicMediaPort) || o.publicMediaPort == 0) return fail("--public-media-port: not a port: " + v);
     } else if (name == "--threads") {
       const auto n = parseInteger(v);
       if (!n || *n < 1 || *n > 1024) return fail("--threads must be 1 to 1024");
       o.threads = static_cast<int>(*n);
     }
   }
+  if (!o.database.empty() && !o.dataFile.empty()) return fail("--data and --database name two catalogues: give one");
   if (o.dataFile.empty()) o.dataFile = defaultDataFile();
   return o;
 }

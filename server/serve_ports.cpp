@@ -52,7 +52,8 @@ int serveFourPorts(VendorService &service, const ServerOptions &options, const s
       return 1;
     }
   }
-  service.setMediaEndpoint(ports[3].server.address(), ports[3].server.port());
+  // Behind a load balancer the links name the balancer's media port.
+  service.setMediaEndpoint(ports[3].server.address(), options.publicMediaPort ? options.publicMediaPort : ports[3].server.port());
 
   // A port whose accept loop ends by itself takes the whole server down: a server that answers
   // on three of its four ports would look healthy to anyone who only checks one.

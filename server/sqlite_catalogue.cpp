@@ -3,13 +3,13 @@
 #include "sqlite_catalogue.h"
 
 #include "catalogue_builder.h"
+#include "catalogue_sql.h"
 #include "sqlite_util.h"
 #include "text.h"
 
 #include <sqlite3.h>
 
 #include <cctype>
-#include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
 #include <limits>
@@ -71,10 +71,6 @@ private:
 
 namespace {
 
-const char *goodsColumns =
-  "g.id, g.market, g.cid, g.title, g.price, g.freight, g.flags, g.sales, g.commission_rate, g.commission_num,"
-  " g.commission_volume, s.number, s.nick, s.province, s.city, s.credit, s.online";
-
 Goods readGoods(const Statement &st)
 {
   Goods g;
@@ -96,21 +92,6 @@ Goods readGoods(const Statement &st)
   g.seller.creditLevel = static_cast<int>(st.integer(15));
   g.seller.online = st.integer(16) != 0;
   return g;
-}
-
-const char *orderClause(SortOrder order)
-{
-  switch (order) {
-  case SortOrder::CatalogueOrder: return " ORDER BY g.id";
-  case SortOrder::CommissionVolumeDesc: return " ORDER BY g.commission_volume DESC, g.id";
-  case SortOrder::CommissionRateDesc: return " ORDER BY g.commission_rate DESC, g.id";
-  case SortOrder::CommissionNumDesc: return " ORDER BY g.commission_num DESC, g.id";
-  case SortOrder::PriceAsc: return " ORDER BY g.price, g.id";
-  case SortOrder::PriceDesc: return " ORDER BY g.price DESC, g.id";
-  case SortOrder::CreditDesc: return " ORDER BY g.seller_credit DESC, g.id";
-  case SortOrder::SalesDesc: return " ORDER BY g.sales DESC, g.id";
-  }
-  return " ORDER BY g.id";
 }
 
 // An FTS5 string literal: the keyword is matched as one phrase, never read as query syntax.
@@ -140,16 +121,6 @@ std::string uriPath(const std::string &path)
     }
   }
   return out;
-}
-
-std::string today()
-{
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  gmtime_r(&now, &tm);
-  char buf[16];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
-  return buf;
 }
 
 } // namespace
@@ -230,54 +201,27 @@ std::optional<std::vector<CategoryEntry>> SqliteCatalogue::children(Marketplace 
 
 GoodsPage SqliteCatalogue::search(const GoodsQuery &q)
 {
-  // No title holds a NUL, and the full-text query syntax cannot carry one.
-  if (q.keyword.find('\0') != std::string::npos) return {};
   // A keyword of one or two characters is looked for in every title of the marketplace: then the
   // titles are read from their own index, in order and without touching the rows. Left to
   // itself SQLite walks an order index (or skip-scans the price index) and pays a random row
   // lookup per goods, three to four times slower.
   const bool scanTitles = !q.keyword.empty() && utf8Length(q.keyword) < 3;
-  std::string where = " WHERE g.market = ?";
-  std::vector<SqlValue> args{std::int64_t{static_cast<int>(q.market)}};
-  if (!q.cid.empty() && q.cid != "0") {
-    where += " AND g.cid IN (SELECT descendant FROM category_closure WHERE market = ? AND ancestor = ?)";
-    args.emplace_back(std::int64_t{static_cast<int>(q.market)});
-    args.emplace_back(q.cid);
-  }
-  if (!q.areas.empty()) {
-    std::string list;
-    for (std::size_t i = 0; i < q.areas.size(); ++i) list += i ? ", ?" : "?";
-    where += " AND (s.province IN (" + list + ") OR s.city IN (" + list + "))";
-    for (int pass = 0; pass < 2; ++pass)
-      for (const auto &a : q.areas) args.emplace_back(a);
-  }
-  if (!q.keyword.empty()) {
-    // The trigram index finds substrings of three characters or more; shorter keywords
-    // would silently find nothing there, so they scan the titles instead.
-    if (!scanTitles) {
-      where += " AND g.id IN (SELECT rowid FROM goods_fts WHERE goods_fts MATCH ?)";
-      args.emplace_back(ftsPhrase(q.keyword));
-    } else {
-      where += " AND instr(g.title, ?) > 0";
-      args.emplace_back(q.keyword);
-    }
-  }
-  if (q.requiredFlags) {
-    where += " AND (g.flags & ?) = ?";
-    args.emplace_back(std::int64_t{q.requiredFlags});
-    args.emplace_back(std::int64_t{q.requiredFlags});
-  }
-  if (q.minPriceCents) { where += " AND g.price >= ?"; args.emplace_back(*q.minPriceCents); }
-  if (q.maxPriceCents) { where += " AND g.price <= ?"; args.emplace_back(*q.maxPriceCents); }
-  // Every seller has a level of 1 to 20: the program's default range 1heart..5goldencrown
-  // filters nothing, and leaving it out keeps the order indexes usable.
-  if (q.minCredit && *q.minCredit > 1) { where += " AND g.seller_credit >= ?"; args.emplace_back(std::int64_t{*q.minCredit}); }
-  if (q.maxCredit && *q.maxCredit < 20) { where += " AND g.seller_credit <= ?"; args.emplace_back(std::int64_t{*q.maxCredit}); }
+  // The trigram index finds substrings of three characters or more; shorter keywords would
+  // silently find nothing there, so they scan the titles instead. Both match case and every
+  // character exactly, as PostgreSQL's LIKE does.
+  std::optional<SqlCondition> keyword;
+  if (!q.keyword.empty())
+    keyword = scanTitles ? SqlCondition{" AND instr(g.title, ?) > 0", q.keyword}
+                         : SqlCondition{" AND g.id IN (SELECT rowid FROM goods_fts WHERE goods_fts MATCH ?)", ftsPhrase(q.keyword)};
+  const GoodsFilter filter = goodsFilter(q, keyword);
+  if (filter.matchesNothing) return {};
+  const std::string &where = filter.where;
+  const std::vector<SqlValue> &args = filter.args;
 
   // The sellers table is joined for the count only when the location filters need it; the
   // rows are picked from the goods alone and joined with their sellers afterwards.
   const std::string from = std::string(scanTitles ? " FROM goods g INDEXED BY goods_titles" : " FROM goods g") +
-                           (q.areas.empty() ? "" : " JOIN sellers s ON s.number = g.seller");
+                           (filter.joinsSellers ? " JOIN sellers s ON s.number = g.seller" : "");
   Lease c(*this);
   GoodsPage page;
   const int size = q.pageSize < 1 ? 1 : q.pageSize;
@@ -360,7 +304,7 @@ std::int64_t SqliteCatalogue::countView(const std::string &source)
   Statement &st = c->prepare(
     "INSERT INTO page_views(day, source, count) VALUES(?1, ?2, 1)"
     " ON CONFLICT(day, source) DO UPDATE SET count = count + 1 RETURNING count");
-  st.bind(1, today()).bind(2, source);
+  st.bind(1, utcToday()).bind(2, source);
   const std::int64_t n = st.step() ? st.integer(0) : 0;
   st.run();
   return n;

@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: Quelvar
 #pragma once
 
+#include "catalogue_sql.h"
+
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -11,8 +13,6 @@
 #include <vector>
 
 namespace quelvar::server {
-
-using SqlValue = std::variant<std::int64_t, std::string>;
 
 // One prepared statement; values are only ever bound, never pasted into SQL text.
 class Statement {

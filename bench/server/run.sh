@@ -3,6 +3,12 @@
 # fresh full demo catalogue, runs wrk against the listing pages, the category answers and the
 # other paths at 16 connections, and prints requests per second and the median latency.
 #
+# Then the same server behind HAProxy (scripts/run-cluster.sh): one instance on SQLite beside
+# 1, 2 and 4 instances on one PostgreSQL; the start listing page, a keyword search and a
+# category answer at CLUSTER_CONNECTIONS (64) connections, in ROUNDS (3) rounds that take turns
+# between the four; how the listing page grows with instances; and the fault figures of
+# scripts/cluster-faults.sh. CLUSTER=0 leaves that out, SINGLE=0 the first part.
+#
 #   bench/server/run.sh [path/to/quelvar-server]      (DURATION=10s CONNECTIONS=16 THREADS=4)
 set -euo pipefail
 
@@ -56,6 +62,7 @@ cases=(
 )
 
 printf '%-40s %12s %12s\n' "path ($connections connections, $duration)" "requests/s" "median"
+[ "${SINGLE:-1}" = 1 ] || cases=()
 for c in "${cases[@]}"; do
   IFS='|' read -r name port path <<<"$c"
   out=$(wrk -t"$threads" -c"$connections" -d"$duration" --latency -H 'Referer: http://quelvar/' "http://127.0.0.1:$port$path")
@@ -64,3 +71,122 @@ for c in "${cases[@]}"; do
   errors=$(awk '/Non-2xx|Socket errors/ {printf "  (%s)", $0}' <<<"$out")
   printf '%-40s %12s %12s%s\n' "$name" "$rps" "$median" "$errors"
 done
+
+[ "${CLUSTER:-1}" = 1 ] || exit 0
+root=$(cd "$here/../.." && pwd)
+command -v haproxy >/dev/null || { echo "haproxy is not installed (scripts/install-deps.sh)" >&2; exit 1; }
+cluster_connections=${CLUSTER_CONNECTIONS:-64}
+cluster_pids=()
+stop_clusters() {
+  local p
+  for p in "${cluster_pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${cluster_pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  cluster_pids=()
+}
+trap 'stop_clusters; cleanup' EXIT
+
+cluster_cases=(
+  "listing, start page|PRIMARY_PORT|/taobao/tbk_items.php?sort=commissionVolume_desc&keyword=&cid=0&page_no=1&timestamp=957"
+  "listing, keyword search|PRIMARY_PORT|/taobao/tbk_items.php?cid=0&area=&sort=price_asc&keyword=$dress&$flags&start_price=&end_price=&$credit&page_no=1&timestamp=957"
+  "category answer, children|PRIMARY_PORT|/taobao/tb_itemcats.php?parent_cid=16&timestamp=957"
+)
+configs=("SQLite x1|1|--sqlite" "PostgreSQL x1|1|" "PostgreSQL x2|2|" "PostgreSQL x4|4|")
+rounds=${ROUNDS:-3}
+# Every configuration runs at once, idle but for the one under load, and the rounds take turns
+# between them, so that the load of the rest of the machine falls on all of them alike.
+for k in "${!configs[@]}"; do
+  IFS='|' read -r label n flag <<<"${configs[$k]}"
+  # shellcheck disable=SC2086
+  QUELVAR_SERVER=$server "$root/scripts/run-cluster.sh" "$n" --free-ports --demo full --state "$work/state-$k" $flag \
+    >"$work/cluster-$k.log" 2>&1 &
+  cluster_pids+=($!)
+done
+for k in "${!configs[@]}"; do
+  for _ in $(seq 1 900); do
+    [ -f "$work/state-$k" ] && break
+    kill -0 "${cluster_pids[$k]}" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -f "$work/state-$k" ] || { cat "$work/cluster-$k.log" >&2; exit 1; }
+done
+# CPU time (clock ticks) of a cluster's own processes: instances, HAProxy, PostgreSQL and its
+# backends; and the machine's idle time, to tell a cluster's limit from the machine's.
+cluster_ticks() {
+  local pids=("${INSTANCE_PIDS[@]}" "$HAPROXY_PID")
+  if [ -n "${PG_DATA:-}" ] && [ -f "$PG_DATA/postmaster.pid" ]; then
+    local postmaster
+    postmaster=$(head -n 1 "$PG_DATA/postmaster.pid")
+    pids+=("$postmaster" $(ps -o pid= --ppid "$postmaster"))
+  fi
+  local p total=0 t
+  for p in "${pids[@]}"; do
+    t=$(awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$p/stat" 2>/dev/null || echo 0)
+    total=$((total + t))
+  done
+  echo "$total"
+}
+idle_ticks() { awk '/^cpu / { print $5 + $6 }' /proc/stat; }
+ticks_per_second=$(getconf CLK_TCK)
+cores=$(nproc)
+
+declare -A samples cpu idle
+for round in $(seq 1 "$rounds"); do
+  for k in "${!configs[@]}"; do
+    label=${configs[$k]%%|*}
+    # shellcheck disable=SC1090
+    source "$work/state-$k"
+    for c in "${cluster_cases[@]}"; do
+      IFS='|' read -r name portvar path <<<"$c"
+      before=$(cluster_ticks)
+      idle_before=$(idle_ticks)
+      out=$(wrk -t8 -c"$cluster_connections" -d"$duration" --latency -H 'Referer: http://quelvar/' "http://127.0.0.1:${!portvar}$path")
+      spent=$(($(cluster_ticks) - before))
+      idled=$(($(idle_ticks) - idle_before))
+      requests=$(awk '/requests in/ {print $1}' <<<"$out")
+      samples[$label,$name]+="$(awk '/^Requests\/sec:/ {printf "%.0f", $2}' <<<"$out") $(awk '$1 == "50%" {print $2}' <<<"$out");"
+      # CPU milliseconds of the cluster per request, and the machine's idle cores meanwhile.
+      cpu[$label,$name]+="$(awk -v t="$spent" -v n="$requests" -v hz="$ticks_per_second" 'BEGIN { printf "%.3f", t * 1000 / hz / n }') "
+      idle[$label,$name]+="$(awk -v t="$idled" -v hz="$ticks_per_second" -v d="${duration%s}" 'BEGIN { printf "%.1f", t / hz / d }') "
+      if grep -q 'Non-2xx\|Socket errors' <<<"$out"; then
+        echo "  ($label, $name, round $round: $(grep -E 'Non-2xx|Socket errors' <<<"$out" | tr -s ' ' | paste -sd';' -))"
+      fi
+    done
+  done
+done
+stop_clusters
+# The round of the median throughput stands for each case.
+declare -A rps med
+for key in "${!samples[@]}"; do
+  read -r r m < <(tr ';' '\n' <<<"${samples[$key]}" | sed '/^$/d' | sort -n | awk '{ a[NR] = $0 } END { print a[int((NR + 1) / 2)] }')
+  rps[$key]=$r
+  med[$key]=$m
+done
+
+echo
+printf 'Through HAProxy, %s connections, %s per case, median of %s rounds; requests/s (median latency)\n' "$cluster_connections" "$duration" "$rounds"
+printf '%-28s' "path"
+for cfg in "${configs[@]}"; do printf ' %22s' "${cfg%%|*}"; done
+printf ' %10s\n' "x4 / x1"
+for c in "${cluster_cases[@]}"; do
+  name=${c%%|*}
+  printf '%-28s' "$name"
+  for cfg in "${configs[@]}"; do
+    label=${cfg%%|*}
+    printf ' %22s' "${rps[$label,$name]} (${med[$label,$name]})"
+  done
+  printf ' %10s\n' "$(awk -v a="${rps[PostgreSQL x4,$name]}" -v b="${rps[PostgreSQL x1,$name]}" 'BEGIN { printf "%.2f", a / b }')"
+done
+
+echo
+printf 'CPU of the cluster per request (ms; instances, HAProxy, PostgreSQL) and idle cores of the %s-core machine meanwhile, per round\n' "$cores"
+for c in "${cluster_cases[@]}"; do
+  name=${c%%|*}
+  for cfg in "${configs[@]}"; do
+    label=${cfg%%|*}
+    printf '  %-28s %-14s cpu/request %-22s idle cores %s\n' "$name" "$label" "${cpu[$label,$name]}" "${idle[$label,$name]}"
+  done
+done
+
+echo
+echo "Faults (scripts/cluster-faults.sh, 3 instances on PostgreSQL):"
+QUELVAR_SERVER=$server bash "$root/scripts/cluster-faults.sh" 3

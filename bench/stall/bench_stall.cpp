@@ -8,11 +8,19 @@
 // the tree, Paipai pages composed and written into their tabs). The 20 Paipai tabs are made
 // before the watch starts: the creation of a browser is measured on its own.
 //
+// Then one large category answer (150,000 categories, which fits a 16 MB answer, and 1,000,000),
+// for the top level and under an open category, two ways side by side in fresh trees where the
+// window's tree lies: read and inserted in one go on the window thread, as the answer's turn did
+// before, against read on a worker and inserted a slice a turn as the program does now.
+//
 //   bench_stall [--engine-flags=...] [--trace]
 #include "app/qvr_dlg.h"
 #include "browser/listing_tab.h"
 #include "browser/listing_tabs.h"
+#include "categories/category_answer.h"
+#include "categories/category_icons.h"
 #include "categories/category_item.h"
+#include "categories/insert_category_entries.h"
 #include "categories/category_panel.h"
 #include "categories/my_tree_ctrl.h"
 #include "listings/listing_actions.h"
@@ -30,6 +38,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QRegularExpression>
 #include <QTest>
@@ -47,6 +56,7 @@
 #include <map>
 #include <cstdio>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -67,6 +77,53 @@ QByteArray categoryAnswer(const QByteArray &parent, int count)
         xml += "<item_cat><cid>" + parent + QByteArray::number(100 + i) + "</cid><is_parent>true</is_parent><name>"
             + QString::fromUtf16(u"分类").toUtf8() + parent + "-" + QByteArray::number(i) + "</name></item_cat>";
     return xml + "</item_cats></itemcats_get_response>";
+}
+
+// A large answer's bytes as the fetch hands them over: UTF-8 and two zero bytes.
+QByteArray bigAnswer(int count)
+{
+    QByteArray xml = categoryAnswer("big", count);
+    return xml.append('\0').append('\0');
+}
+
+// Resident memory of this process in MB, now (VmRSS) or at its peak (VmHWM); writing "5" to
+// clear_refs starts the peak afresh.
+long residentMb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLong() / 1024;
+    return -1;
+}
+void resetPeakResident()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+// The answer's turn as it was: read and inserted at once on the window thread.
+void insertInOneGo(const QByteArray &bytes, CMyTreeCtrl *tree, QTreeWidgetItem *parentItem)
+{
+    std::vector<CategoryEntry> entries = ReadCategoryAnswer(bytes.constData());
+    QList<QTreeWidgetItem *> items;
+    items.reserve(qsizetype(entries.size()));
+    for (CategoryEntry &entry : entries) {
+        CategoryNode node{entry.isParent, 1, std::move(entry.cid), 0};
+        node.iconIndex = parentItem ? 0 : TopLevelIconIndex(node.cid);
+        auto *item = new CategoryItem(entry.name, std::move(node));
+        tree->decorateItem(item);
+        items.append(item);
+    }
+    if (parentItem) {
+        parentItem->addChildren(items);
+        parentItem->setExpanded(true);
+    } else {
+        tree->addTopLevelItems(items);
+    }
 }
 
 LoopbackServer::Response answer(const LoopbackServer::Request &req)
@@ -441,12 +498,83 @@ int main(int argc, char **argv)
             code = 1;
         }
 
+        QTest::qWait(500);
+
+        // One large answer into a fresh tree where the window's tree lies, until all its
+        // categories are in: the old turn against the worker's reading and the slices.
+        auto bigPhase = [&](int count, bool topLevel, bool sliced) {
+            const QByteArray bytes = bigAnswer(count);
+            auto fresh = std::make_unique<CMyTreeCtrl>(tree->parentWidget());
+            fresh->setGeometry(tree->geometry());
+            QTreeWidgetItem *parentItem = nullptr;
+            if (!topLevel) {
+                auto *p = new CategoryItem(QStringLiteral("big"), CategoryNode{1, 1, QStringLiteral("big"), 0});
+                fresh->decorateItem(p);
+                fresh->addTopLevelItem(p);
+                p->setExpanded(true); // as the click on its button leaves it
+                parentItem = p;
+            }
+            fresh->show();
+            fresh->raise();
+            QTest::qWait(200);
+            CMyTreeCtrl *t = fresh.get();
+            resetPeakResident();
+            const long residentBefore = residentMb("VmRSS:");
+            std::thread reader;
+            bool done = false;
+            const Gaps g = watchLoop(
+                [&] {
+                    if (!sliced) {
+                        insertInOneGo(bytes, t, parentItem);
+                        done = true;
+                        return;
+                    }
+                    reader = std::thread([&bytes, t, parentItem, &done] {
+                        auto entries = std::make_shared<std::vector<CategoryEntry>>(ReadCategoryAnswer(bytes.constData()));
+                        QMetaObject::invokeMethod(t, [entries, t, parentItem, &done] {
+                            InsertCategoryEntries(std::move(*entries), true, t, parentItem, [parentItem, &done] {
+                                if (parentItem)
+                                    parentItem->setExpanded(true);
+                                done = true;
+                            });
+                        }, Qt::QueuedConnection);
+                    });
+                },
+                [&] { return done; }, 600000);
+            if (reader.joinable())
+                reader.join();
+            const int in = topLevel ? t->topLevelItemCount() : parentItem->childCount();
+            char name[96];
+            std::snprintf(name, sizeof name, "%s%d categories, %s, %s", count >= 1000000 ? "" : "  ", count,
+                          topLevel ? "top level" : "under a category", sliced ? "worker + slices" : "in one go");
+            print(name, g);
+            std::printf("  %58s peak %+ld MB\n", "", residentMb("VmHWM:") - residentBefore);
+            if (in != count) {
+                std::printf("  only %d of %d categories inserted\n", in, count);
+                code = 1;
+            }
+            fresh.reset();
+            QTest::qWait(300);
+            return g;
+        };
+        std::map<std::pair<int, bool>, std::pair<Gaps, Gaps>> large;
+        for (int count : {150000, 1000000})
+            for (bool topLevel : {false, true}) {
+                const Gaps before = bigPhase(count, topLevel, false);
+                large[{count, topLevel}] = {before, bigPhase(count, topLevel, true)};
+            }
+
         std::printf("\nGoal: no gap longer than one 60 Hz frame (16.7 ms) with all fetches at once: %s (longest %.1f ms)\n",
                     both.longestMs <= 1000.0 / 60 ? "met" : "not met", both.longestMs);
         std::printf("Goal: no gap longer than one frame while 10,000 categories go in: %s (longest %.1f ms)\n",
                     big.longestMs <= 1000.0 / 60 ? "met" : "not met", big.longestMs);
         std::printf("= stall.longest %.1f\n= stall.over16 %d\n= stall.big_longest %.1f\n", both.longestMs,
                     both.over16, big.longestMs);
+        for (const auto &[key, gaps] : large) {
+            const char *where = key.second ? "top" : "under";
+            std::printf("= stall.big_%d_%s.before %.1f\n= stall.big_%d_%s.after %.1f\n", key.first, where,
+                        gaps.first.longestMs, key.first, where, gaps.second.longestMs);
+        }
 
         dlg.reset();
         hub.shutdown();

@@ -8,12 +8,15 @@
 
 #include "app/control_catalog.h"
 #include "browser/listing_tabs.h"
+#include "browser/system_browser.h"
+#include "build_settings.h"
 #include "categories/category_item.h"
 #include "categories/category_panel.h"
 #include "categories/my_tree_ctrl.h"
 #include "listings/listing_actions.h"
 #include "listings/search_queries.h"
 #include "net/server_settings.h"
+#include "update/update_download.h"
 #include "update/update_jobs.h"
 #include "update/update_paths.h"
 
@@ -147,8 +150,15 @@ void CQVRDlg::loadTaobaoTopLevel()
 void CQVRDlg::startUpdate()
 {
     // The button stays enabled; a press while a download runs would write into the same file.
-    if (m_updateRunning)
+    switch (DecideUpdatePress(SelfUpdateBuild(), m_updateRunning)) {
+    case UpdatePress::Ignore:
         return;
+    case UpdatePress::OpenVendorSite:
+        OpenInSystemBrowser(QStringLiteral(QUELVAR_VENDOR_SITE_URL));
+        return;
+    case UpdatePress::Download:
+        break;
+    }
     m_updateRunning = true;
     QPointer<CQVRDlg> window(this);
     UpdateJobCallbacks callbacks;

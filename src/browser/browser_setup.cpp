@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
 
 #include <unistd.h>
 
@@ -67,7 +69,20 @@ QByteArrayList BrowserEngineFlags()
     // vendor server, so the engine's default would start a renderer per listing tab. A tab
     // opened by a click loads as fast either way (bench/memory); tabs opened all at once load
     // one after another in the one renderer, a little slower.
-    return {QByteArrayLiteral("--process-per-site")};
+    // The engine takes the language of its own pages from the process's locale otherwise, and
+    // the program's interface is Chinese whatever that is.
+    return {QByteArrayLiteral("--process-per-site"), QByteArrayLiteral("--lang=") + kBrowserLanguage};
+}
+
+void PrepareBrowserProfile(QWebEngineProfile *profile)
+{
+    const QString language = QString::fromLatin1(kBrowserLanguage);
+    if (profile->httpAcceptLanguage() != language)
+        profile->setHttpAcceptLanguage(language);
+    // Left on, the engine asks the vendor for /favicon.ico after every listing.
+    QWebEngineSettings *settings = profile->settings();
+    settings->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
+    settings->setAttribute(QWebEngineSettings::TouchIconsEnabled, false);
 }
 
 BrowserEngineArguments::BrowserEngineArguments(int argc, char **argv, const QByteArrayList &flags)

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+class QWebEngineProfile;
+
 // Everything the browser engine needs before the application object is made: its sandbox
 // setting when run as root, drawing without GL, the URL schemes of our own.
 void PrepareBrowserEngine();
@@ -14,8 +16,17 @@ void PrepareBrowserEngine();
 // process makes no GL context at all. Before the application object is made.
 void UseSoftwareDrawing();
 
-// The engine's switches of the program: its process model.
+// The engine's switches of the program: its process model, and Simplified Chinese for the
+// engine's own pages (error pages and their buttons) whatever the user's locale.
 QByteArrayList BrowserEngineFlags();
+
+// The language the engine's own pages and the Accept-Language header use.
+inline constexpr char kBrowserLanguage[] = "zh-CN";
+
+// What a profile of the program's browsers is set to before its first page: Simplified Chinese
+// in the Accept-Language header, and no page icons fetched (the tabs show the program's own
+// pictures). Cheap to repeat.
+void PrepareBrowserProfile(QWebEngineProfile *profile);
 
 // The arguments the application object is made with: the given ones, then "--webEngineArgs" and
 // the engine switches, which the engine alone reads. Switches in the environment would also reach

@@ -6,10 +6,7 @@
 #include "browser/explorer_page.h"
 #include "browser/written_pages.h"
 
-#include <QChildEvent>
 #include <QContextMenuEvent>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QWebEngineProfile>
 
 CExplorer::CExplorer(QWidget *parent)
@@ -55,35 +52,4 @@ void CExplorer::writeHtml(const QByteArray &html)
 void CExplorer::contextMenuEvent(QContextMenuEvent *event)
 {
     event->accept();
-}
-
-void CExplorer::childEvent(QChildEvent *event)
-{
-    // The engine draws into a child widget of its own, which gets the input; watch it for the
-    // user's clicks and keys.
-    if (event->added() && event->child()->isWidgetType())
-        event->child()->installEventFilter(this);
-    QWebEngineView::childEvent(event);
-}
-
-bool CExplorer::eventFilter(QObject *watched, QEvent *event)
-{
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease: {
-        const auto button = static_cast<QMouseEvent *>(event)->button();
-        if (button == Qt::LeftButton || button == Qt::MiddleButton)
-            m_page->noteUserInput();
-        break;
-    }
-    case QEvent::KeyPress: {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)
-            m_page->noteUserInput();
-        break;
-    }
-    default:
-        break;
-    }
-    return QWebEngineView::eventFilter(watched, event);
 }

@@ -4,9 +4,11 @@
 
 #include "browser/navigation_rules.h"
 
-#include <QDeadlineTimer>
+#include <QList>
 #include <QUrl>
 #include <QWebEnginePage>
+
+#include <memory>
 
 class ListingRefererInterceptor;
 
@@ -17,23 +19,35 @@ class CExplorerPage : public QWebEnginePage
 {
     Q_OBJECT
 public:
+    // A window the page asks for lives until its first navigation has been routed, at most this
+    // long; of such windows at most this many are kept per tab, the oldest closed for a new one.
+    // A link's new window makes its first navigation within milliseconds.
+    static constexpr int kPendingWindowMs = 2000;
+    static constexpr int kMaxPendingWindows = 4;
+    // How long after the user's click on a link its navigation is still taken as that click's.
+    static constexpr int kLinkClickMs = 3000;
+
     explicit CExplorerPage(QWebEngineProfile *profile, QObject *parent = nullptr);
     ~CExplorerPage() override;
 
-    // The next top-level request the program starts carries the vendor Referer; nothing else does.
+    // The next top-level request the program starts carries the vendor Referer, and so does every
+    // later top-level request of that same address (a reload, the error page's button); nothing
+    // else does.
     void armListingReferer();
     void disarmListingReferer();
     // Loads a page the program wrote: accepted as ours, without routing.
     void loadWritten(const QUrl &url);
     const QUrl &writtenUrl() const { return m_writtenUrl; }
 
-    // A click or an Enter key reached this page's view: the next navigation it starts, soon
-    // after, is the user's.
-    void noteUserInput();
-
     // Routes a navigation of this page or of a window it asked for; returns whether it may
-    // proceed where it was headed.
+    // proceed where it was headed. An address that would leave the program goes out only once
+    // the page has confirmed that the user's own click on a link with that address started it.
     bool route(const QUrl &url, NavigationType type, bool isMainFrame, bool newWindow);
+
+    // Windows asked for by the page that have not made their first navigation yet.
+    int pendingWindowCount() const { return static_cast<int>(m_pendingWindows.size()); }
+    // Closes such a window: after its first navigation, when it waited too long, or to make room.
+    void closePendingWindow(QWebEnginePage *window);
 
 Q_SIGNALS:
     // Every routing decision, for whoever watches the tab.
@@ -52,9 +66,11 @@ protected:
                                   const QString &sourceID) override;
 
 private:
-    bool takeUserGesture();
+    void openIfUserClicked(const QUrl &url, bool newWindow);
 
     ListingRefererInterceptor *m_interceptor = nullptr;
     QUrl m_writtenUrl;
-    QDeadlineTimer m_userGesture{0};
+    QList<QWebEnginePage *> m_pendingWindows;
+    // Answers of the page's scripts may come after the page is gone; they check this first.
+    std::shared_ptr<char> m_alive = std::make_shared<char>();
 };

@@ -4,7 +4,7 @@
 
 #include "categories/category_fetch.h"
 #include "categories/category_item.h"
-#include "categories/insert_category_nodes.h"
+#include "categories/insert_category_entries.h"
 #include "categories/my_tree_ctrl.h"
 #include "net/request_paths.h"
 #include "net/request_text.h"
@@ -100,26 +100,27 @@ void CategoryPanel::requestCategories(Marketplace market, QTreeWidgetItem *paren
     Q_EMIT this->statusText(statusText);
     QPointer<CategoryPanel> panel(this);
     QPointer<CMyTreeCtrl> target(t);
-    auto onAnswer = [panel, target, parentItem, key](std::unique_ptr<QByteArray> answer) {
+    auto onAnswer = [panel, target, parentItem, key](std::unique_ptr<CategoryAnswer> answer) {
         if (!panel)
             return;
         // Inserted in a turn of its own; the shared holder makes the step copyable.
-        auto held = std::make_shared<std::unique_ptr<QByteArray>>(std::move(answer));
+        auto held = std::make_shared<std::unique_ptr<CategoryAnswer>>(std::move(answer));
         panel->m_turns.queue([panel, target, parentItem, key, held] {
             if (!panel)
                 return;
             panel->m_inFlight.remove(key);
-            std::unique_ptr<QByteArray> buffer = std::move(*held);
-            if (!buffer || !target) {
+            std::unique_ptr<CategoryAnswer> read = std::move(*held);
+            if (!read || !target) {
                 Q_EMIT panel->statusText(failureStatus());
                 return;
             }
-            // The buffer ends in two zero bytes: it reads as a zero-terminated UTF-8 text.
-            InsertCategoryNodes(buffer->constData(), target, parentItem);
-            if (parentItem)
-                parentItem->setExpanded(true);
-            buffer.reset();
-            Q_EMIT panel->statusText(productTitle());
+            // The answer is handled when its last category is in: a large one takes turns.
+            InsertCategoryEntries(std::move(read->entries), read->nonEmpty, target, parentItem, [panel, parentItem] {
+                if (parentItem)
+                    parentItem->setExpanded(true);
+                if (panel)
+                    Q_EMIT panel->statusText(productTitle());
+            });
         });
     };
     const ServerSettings *settings = &m_settings;

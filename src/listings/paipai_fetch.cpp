@@ -5,6 +5,7 @@
 #include "listings/result_page.h"
 #include "net/http_get.h"
 #include "net/server_settings.h"
+#include "net/transfer_limits.h"
 #include "net/worker_hub.h"
 
 void PaipaiFetchThread(const QString &query, const ServerSettings &settings, const ResultPageSettings &pageSettings,
@@ -12,7 +13,7 @@ void PaipaiFetchThread(const QString &query, const ServerSettings &settings, con
 {
     QByteArray buffer;
     // A failed fetch leaves the buffer empty, which reads as an answer without results.
-    HttpGet(settings.paipaiSearchHost, query, buffer);
+    HttpGet(settings.paipaiSearchHost, query, buffer, kPaipaiAnswerLimit);
     const qsizetype end = buffer.indexOf('\0');
     // Decoding, reading and composing are pure work on the answer's bytes: done here, not on
     // the window's thread. The page rides in a shared holder, as std::function must be copyable.

@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: Quelvar
 #include "net/curl_request.h"
 
+#include "net/transfer_limits.h"
+
 namespace {
 // Called by libcurl about once a second even on an idle connection: the only way to end a
 // transfer to a server that accepted and went silent.
@@ -12,7 +14,7 @@ int checkAbort(void *, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 } // namespace
 
 void SetRequestOptions(CURL *curl, const QByteArray &url, const QByteArray &agent, curl_slist *headers,
-                       long connectTimeoutMs)
+                       long connectTimeoutMs, qint64 maxBytes)
 {
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.constData());
@@ -24,6 +26,12 @@ void SetRequestOptions(CURL *curl, const QByteArray &url, const QByteArray &agen
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkAbort);
+    // Ends in CURLE_OPERATION_TIMEDOUT after the connect, which is no connect failure: not retried.
+    const LowSpeedLimit slow = ActiveLowSpeedLimit();
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, slow.bytesPerSecond);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, slow.seconds);
+    // Refuses an announced length over the limit before any of the body is read.
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
 }
 
 bool IsConnectFailure(CURLcode code, CURL *curl)

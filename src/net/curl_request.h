@@ -10,10 +10,18 @@
 
 // What every GET of ours sets on a libcurl handle: plain HTTP GET of url, the program's name as
 // agent and no added header (libcurl's own Accept is removed through headers), no redirect,
-// the connect time-out, and the abort check of the calling thread's transfers. headers and agent
-// must outlive the transfer.
+// the connect time-out, the low-speed limit, the abort check of the calling thread's transfers,
+// and the refusal of an answer that announces more than maxBytes. An answer without a length
+// is for the write callback to stop: see BodyOverLimit. headers and agent must outlive the
+// transfer.
 void SetRequestOptions(CURL *curl, const QByteArray &url, const QByteArray &agent, curl_slist *headers,
-                       long connectTimeoutMs);
+                       long connectTimeoutMs, qint64 maxBytes);
+
+// Whether a body that has reached received bytes, with more bytes arriving, goes past maxBytes.
+inline bool BodyOverLimit(qint64 received, size_t more, qint64 maxBytes)
+{
+    return static_cast<quint64>(more) > static_cast<quint64>(maxBytes - received);
+}
 
 // A connect that failed or timed out before any connection was made: the kind worth another try.
 bool IsConnectFailure(CURLcode code, CURL *curl);

@@ -18,14 +18,11 @@ thread_local const std::atomic<bool> *t_abortFlag = nullptr;
 constexpr long kConnectTimeoutMs = 10000;
 constexpr int kConnectRetries = 2;
 
-// Room reserved up front from the announced length, capped so that a lying server cannot make
-// us claim memory for a body it never sends.
-constexpr curl_off_t kMaxReserve = 256 * 1024 * 1024;
-
 struct Sink
 {
     CURL *curl;
     QByteArray *buffer;
+    qsizetype maxBytes;
     bool reserved = false;
 };
 
@@ -33,12 +30,18 @@ size_t appendBody(char *data, size_t size, size_t count, void *userdata)
 {
     auto *sink = static_cast<Sink *>(userdata);
     const size_t n = size * count;
+    // The announced length was checked before the body; this catches the answer without one.
+    // Returning short fails the transfer.
+    if (BodyOverLimit(sink->buffer->size(), n, sink->maxBytes))
+        return 0;
     if (!sink->reserved) {
         sink->reserved = true;
         curl_off_t length = -1;
         curl_easy_getinfo(sink->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        // Within the limit, but a lying server may never send it: the room claimed stays
+        // bounded by what the limit allows anyway.
         if (length > 0)
-            sink->buffer->reserve(static_cast<qsizetype>(std::min(length, kMaxReserve)) + 2);
+            sink->buffer->reserve(static_cast<qsizetype>(std::min<curl_off_t>(length, sink->maxBytes)) + 2);
     }
     sink->buffer->append(data, static_cast<qsizetype>(n));
     return n;
@@ -84,7 +87,7 @@ bool TransfersAborted()
     return t_abortFlag && t_abortFlag->load(std::memory_order_relaxed);
 }
 
-int HttpGet(const QString &host, const QString &path, QByteArray &buffer)
+int HttpGet(const QString &host, const QString &path, QByteArray &buffer, qsizetype maxBytes)
 {
     buffer.clear();
     if (TransfersAborted())
@@ -98,10 +101,10 @@ int HttpGet(const QString &host, const QString &path, QByteArray &buffer)
     // Only what the HTTP layer adds by itself goes out: Host and the agent, no Accept.
     curl_slist *headers = curl_slist_append(nullptr, "Accept:");
 
-    SetRequestOptions(curl, url, agent, headers, kConnectTimeoutMs);
+    SetRequestOptions(curl, url, agent, headers, kConnectTimeoutMs, maxBytes);
     curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
-    Sink sink{curl, &buffer};
+    Sink sink{curl, &buffer, maxBytes};
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L * 1024L);
 

@@ -11,10 +11,13 @@
 // 1: request sent and body read; the buffer holds the body as received plus two zero bytes, so it
 //    reads as a zero-terminated byte text and as a zero-terminated UTF-16 text. The status is not
 //    examined: an error page is an answer like any other.
-// 0: the network layer failed (resolve, connect, send, or while reading); the buffer is empty.
+// 0: the network layer failed (resolve, connect, send, or while reading), the transfer fell
+//    below the low-speed limit (net/transfer_limits.h), or the body would have been larger than
+//    maxBytes (announced or as sent; reading stops there); the buffer is empty.
 // -1: no request object could be made.
-// host may carry a port; path begins with "/" and carries the query. Runs on worker threads only.
-int HttpGet(const QString &host, const QString &path, QByteArray &buffer);
+// host may carry a port; path begins with "/" and carries the query; maxBytes is the limit of
+// the answer's kind, from net/transfer_limits.h. Runs on worker threads only.
+int HttpGet(const QString &host, const QString &path, QByteArray &buffer, qsizetype maxBytes);
 
 // The address as it goes on the wire: blanks and non-ASCII characters of the path are
 // percent-encoded as UTF-8, every other character stays as it is.

@@ -2,10 +2,12 @@
 // SPDX-FileCopyrightText: Quelvar
 #include "update/update_download.h"
 
-#include "net/request_paths.h"
+#include "build_settings.h"
 #include "net/curl_request.h"
 #include "net/http_get.h"
+#include "net/request_paths.h"
 #include "net/server_settings.h"
+#include "net/transfer_limits.h"
 #include "update/update_paths.h"
 #include "update/update_signature.h"
 
@@ -16,6 +18,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,28 +30,54 @@ constexpr long kConnectTimeoutMs = 2000;
 constexpr int kConnectRetries = 1;
 constexpr long kPieceSize = 10240;
 constexpr long kStatusOk = 200;
-// A raw signature is 64 bytes; anything much larger is not one and is not read on.
-constexpr qsizetype kSignatureReadLimit = 4096;
+
+// The downloads of this process that are under way, which the start-up clean-up then leaves
+// alone: removing their T (or the X of one that is putting the program back) would lose the
+// download or the program itself.
+std::mutex g_leftoverMutex;
+int g_downloadsRunning = 0;
+
+struct DownloadRunning
+{
+    DownloadRunning()
+    {
+        std::lock_guard lock(g_leftoverMutex);
+        ++g_downloadsRunning;
+    }
+    ~DownloadRunning()
+    {
+        std::lock_guard lock(g_leftoverMutex);
+        --g_downloadsRunning;
+    }
+    DownloadRunning(const DownloadRunning &) = delete;
+    DownloadRunning &operator=(const DownloadRunning &) = delete;
+};
+
+QByteArray nameOf(const QString &path)
+{
+    return QFile::encodeName(path);
+}
 
 // One GET with the download's own connection rules: plain HTTP, the program's agent and no
-// other added header, a 2 s connect time-out with one more try, no redirect. The receiver sees
-// the end of the head (with the status) and then the body piece by piece; either may stop the
-// transfer by returning false.
+// other added header, a 2 s connect time-out with one more try, no redirect, the low-speed
+// limit, and at most maxBytes of body. The receiver sees the end of the head (with the status)
+// and then the body piece by piece; either may stop the transfer by returning false.
 class Transfer
 {
 public:
     std::function<bool(long status)> onHead;
     std::function<bool(const char *data, size_t size)> onPiece;
 
-    bool run(const QByteArray &url)
+    bool run(const QByteArray &url, qint64 maxBytes)
     {
         CURL *curl = curl_easy_init();
         if (!curl)
             return false;
         m_curl = curl;
+        m_maxBytes = maxBytes;
         const QByteArray agent = ProgramAgentName();
         curl_slist *headers = curl_slist_append(nullptr, "Accept:");
-        SetRequestOptions(curl, url, agent, headers, kConnectTimeoutMs);
+        SetRequestOptions(curl, url, agent, headers, kConnectTimeoutMs, maxBytes);
         // The receive buffer bounds every piece handed to the write callback.
         curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kPieceSize);
         curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Transfer::headerLine);
@@ -55,12 +85,19 @@ public:
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Transfer::bodyPiece);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
 
-        const CURLcode code = PerformWithConnectRetries(curl, kConnectRetries, [this] { m_headSeen = false; });
+        const CURLcode code = PerformWithConnectRetries(curl, kConnectRetries, [this] {
+            m_headSeen = false;
+            m_received = 0;
+        });
         curl_slist_free_all(headers);
         curl_easy_cleanup(curl);
         m_curl = nullptr;
+        m_overLimit = m_overLimit || code == CURLE_FILESIZE_EXCEEDED;
         return code == CURLE_OK && m_headSeen;
     }
+
+    // The body went past maxBytes, as announced or as sent.
+    bool overLimit() const { return m_overLimit; }
 
 private:
     static size_t headerLine(char *data, size_t size, size_t count, void *userdata)
@@ -84,11 +121,19 @@ private:
         const size_t n = size * count;
         if (!self->m_headSeen)
             return 0;
+        if (BodyOverLimit(self->m_received, n, self->m_maxBytes)) {
+            self->m_overLimit = true;
+            return 0;
+        }
+        self->m_received += static_cast<qint64>(n);
         return n == 0 || self->onPiece(data, n) ? n : 0;
     }
 
     CURL *m_curl = nullptr;
     bool m_headSeen = false;
+    bool m_overLimit = false;
+    qint64 m_received = 0;
+    qint64 m_maxBytes = 0;
 };
 
 bool writeAll(int fd, const char *data, size_t size)
@@ -105,30 +150,64 @@ bool writeAll(int fd, const char *data, size_t size)
     return true;
 }
 
-// Steps 2 to 9: the body into T, the progress into the label. T exists afterwards exactly when
-// the server answered 200; a transfer that broke off leaves it as far as it got.
-bool downloadInto(const QByteArray &url, const QString &target, const UpdateHooks &hooks)
+// A new, empty T of our own. What has the name already goes first: unlink removes a link
+// itself, never the file it points to, and opens nothing, so a FIFO cannot block it. The
+// create then never follows or reuses anything that appeared since: it fails instead.
+int createFresh(const QString &path)
 {
-    int fd = -1;
+    const QByteArray name = nameOf(path);
+    ::unlink(name.constData()); // a folder of that name stays, and the create fails
+    return ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+// Whether path, not followed, still names the file open as fd.
+bool namesOpenFile(const QString &path, int fd)
+{
+    struct stat byName{};
+    struct stat byFd{};
+    return ::fstatat(AT_FDCWD, nameOf(path).constData(), &byName, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &byFd) == 0
+        && byName.st_dev == byFd.st_dev && byName.st_ino == byFd.st_ino;
+}
+
+// Removes T only while it is still the file this download made.
+void removeOwn(const QString &path, int fd)
+{
+    if (fd >= 0 && namesOpenFile(path, fd))
+        ::unlink(nameOf(path).constData());
+}
+
+struct Download
+{
+    int fd = -1; // T, open for reading and writing; -1 when it was never made
+    bool complete = false;
+    bool overLimit = false;
+    ~Download()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// The body into T, the progress into the label. T exists afterwards exactly when the server
+// answered 200; a transfer that broke off leaves it as far as it got.
+void downloadInto(Download &d, const QByteArray &url, const QString &target, qint64 maxBytes, const UpdateHooks &hooks)
+{
     quint32 total = 0;
     Transfer t;
     t.onHead = [&](long status) {
         if (status != kStatusOk)
             return false; // nothing is written
-        const QByteArray path = QFile::encodeName(target);
-        fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        return fd >= 0;
+        d.fd = createFresh(target);
+        return d.fd >= 0;
     };
     t.onPiece = [&](const char *data, size_t size) {
-        if (!writeAll(fd, data, size))
+        if (!writeAll(d.fd, data, size))
             return false;
         total += static_cast<quint32>(size);
         return hooks.setLabel(DownloadedLabel(total));
     };
-    const bool complete = t.run(url);
-    if (fd >= 0 && ::close(fd) != 0)
-        return false;
-    return complete && fd >= 0;
+    d.complete = t.run(url, maxBytes) && d.fd >= 0;
+    d.overLimit = t.overLimit();
 }
 
 QByteArray fetchSignature(const QByteArray &url)
@@ -138,31 +217,32 @@ QByteArray fetchSignature(const QByteArray &url)
     t.onHead = [](long status) { return status == kStatusOk; };
     t.onPiece = [&](const char *data, size_t size) {
         body.append(data, static_cast<qsizetype>(size));
-        return body.size() <= kSignatureReadLimit;
+        return true;
     };
-    return t.run(url) ? body : QByteArray();
+    return t.run(url, kSignatureAnswerLimit) ? body : QByteArray();
 }
 
-bool verifyDownload(const QString &file, const QByteArray &signatureUrl, const QByteArray &publicKey)
+// What is checked is what is installed: the file this download wrote, read back through its
+// own descriptor piece by piece, whatever the folder holds by now.
+bool verifyDownload(int fd, const QByteArray &signatureUrl, const QByteArray &publicKey)
 {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile file;
+    if (::lseek(fd, 0, SEEK_SET) != 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         return false;
-    const QByteArray bytes = f.readAll(); // what is checked is what is installed
-    f.close();
-    if (bytes.isEmpty())
+    const QByteArray digest = UpdateFileDigest(file);
+    if (digest.isEmpty())
         return false;
-    return VerifyUpdateSignature(bytes, fetchSignature(signatureUrl), publicKey);
+    return VerifyUpdateDigest(digest, fetchSignature(signatureUrl), publicKey);
 }
 
 // The new program keeps the permissions of the one it replaces and can be executed by its owner.
-void makeExecutable(const QString &file, const QString &like)
+void makeExecutable(int fd, const QString &like)
 {
     struct stat st{};
     mode_t mode = 0755;
-    if (::stat(QFile::encodeName(like).constData(), &st) == 0)
+    if (::stat(nameOf(like).constData(), &st) == 0)
         mode = (st.st_mode & 0777) | S_IXUSR;
-    ::chmod(QFile::encodeName(file).constData(), mode);
+    ::fchmod(fd, mode);
 }
 
 } // namespace
@@ -192,37 +272,73 @@ bool StartProgram(const QString &programFile)
 void RemoveUpdateLeftover(const QString &programFile)
 {
     const UpdatePaths paths = UpdatePaths::forProgram(programFile);
-    ::unlink(QFile::encodeName(paths.aside).constData()); // a failure leaves it for a later start
+    std::lock_guard lock(g_leftoverMutex);
+    if (g_downloadsRunning > 0)
+        return; // a later start cleans up
+    // X of an earlier update, and a T cut short when its process was killed. unlink never
+    // follows a link and opens nothing; a failure leaves the file for a later start.
+    ::unlink(nameOf(paths.aside).constData());
+    ::unlink(nameOf(paths.download).constData());
 }
 
 int UpdateDownloadThread(const QString &programFile, const QString &serverUrl, const QByteArray &publicKey,
-                         const UpdateHooks &hooks)
+                         const UpdateHooks &hooks, qint64 maxBytes)
 {
     // Where the download goes and what it replaces.
     const UpdatePaths paths = UpdatePaths::forProgram(programFile);
     const QString address = serverUrl + QString::fromUtf16(RequestPaths::update);
     const QByteArray url = address.toUtf8();
     const QByteArray signatureUrl = (address + QStringLiteral(".sig")).toUtf8();
+    const DownloadRunning running;
 
-    // The download into T, its progress in the label.
-    if (!downloadInto(url, paths.download, hooks))
+    Download d;
+    downloadInto(d, url, paths.download, maxBytes, hooks);
+    if (!d.complete) {
+        // A file over the limit is no update, and as large as a download can get: it goes now.
+        // One that broke off stays for the start-up clean-up.
+        if (d.overLimit)
+            removeOwn(paths.download, d.fd);
         return -1;
-    // Done: the label says so, unless the window is gone.
+    }
     if (!hooks.setLabel(DownloadDoneLabel()))
         return -1;
     // Only the vendor's own program is ever installed or started.
-    if (!verifyDownload(paths.download, signatureUrl, publicKey)) {
-        QFile::remove(paths.download);
+    if (!verifyDownload(d.fd, signatureUrl, publicKey)) {
+        removeOwn(paths.download, d.fd);
         return -1;
     }
-    makeExecutable(paths.download, paths.program);
-    // The running program aside, the download in its place. Neither rename replaces a file; with an X left behind both fail and the unchanged
-    // program is started again.
-    RenameNoReplace(paths.program, paths.aside);
-    RenameNoReplace(paths.download, paths.program);
-    QFile::remove(paths.download);
+    makeExecutable(d.fd, paths.program);
+    // On disk before it takes the program's name, so that a power loss never leaves an empty
+    // program file; and still the file that was checked.
+    if (::fsync(d.fd) != 0) {
+        removeOwn(paths.download, d.fd);
+        return -1;
+    }
+    if (!namesOpenFile(paths.download, d.fd))
+        return -1;
+    // Neither rename replaces a file; with an X left behind both fail and the unchanged
+    // program is started again. If only the first succeeds, the program goes back: a folder
+    // without it could never start again.
+    const bool movedAside = RenameNoReplace(paths.program, paths.aside);
+    if (!RenameNoReplace(paths.download, paths.program) && movedAside)
+        RenameNoReplace(paths.aside, paths.program);
+    removeOwn(paths.download, d.fd);
+    // A file still open for writing cannot be executed.
+    ::close(std::exchange(d.fd, -1));
     // The new program starts, and this one closes.
     hooks.startProgram(paths.program);
     hooks.closeWindow();
     return 0;
+}
+
+bool SelfUpdateBuild()
+{
+    return QUELVAR_SELF_UPDATE != 0;
+}
+
+UpdatePress DecideUpdatePress(bool selfUpdate, bool downloadRunning)
+{
+    if (!selfUpdate)
+        return UpdatePress::OpenVendorSite;
+    return downloadRunning ? UpdatePress::Ignore : UpdatePress::Download;
 }

@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: Quelvar
 #pragma once
 
+#include "net/transfer_limits.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -24,11 +26,23 @@ struct UpdateHooks
 // server's base URL ("http://host[:port]") and the vendor's raw public key. The update file is
 // serverUrl + "/taobao/qvr.exe", its signature serverUrl + "/taobao/qvr.exe.sig".
 // 0: came to the end (the window was closed); -1: ended early, the program file untouched.
+// A file of more than maxBytes (announced or as sent) ends the download as a network error
+// does, and is removed.
 int UpdateDownloadThread(const QString &programFile, const QString &serverUrl, const QByteArray &publicKey,
-                         const UpdateHooks &hooks);
+                         const UpdateHooks &hooks, qint64 maxBytes = kProgramFileLimit);
 
-// The clean-up of a start: removes the "del.dat" beside the program file if it is there.
+// The clean-up of a start: removes the "del.dat" and the "temp.dat" beside the program file,
+// never following a link. Does nothing while a download of this process runs.
 void RemoveUpdateLeftover(const QString &programFile);
+
+// Whether this build replaces its own program file (the build setting QUELVAR_SELF_UPDATE).
+// A packaged program is off: its file belongs to the package manager.
+bool SelfUpdateBuild();
+
+// What a press of 更新程序 does: a program that may not replace itself sends the user to the
+// vendor site, every time; one that may downloads, unless a download already runs.
+enum class UpdatePress { Download, Ignore, OpenVendorSite };
+UpdatePress DecideUpdatePress(bool selfUpdate, bool downloadRunning);
 
 // Starts a program file as a new detached process: the path is the program, never a command
 // line, and no argument is passed.

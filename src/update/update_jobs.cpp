@@ -42,6 +42,8 @@ void StartUpdateDownload(WorkerHub &hub, const QString &programFile, const QStri
 
 void StartStartupCleanup(WorkerHub &hub, const QString &programFile)
 {
+    if (!SelfUpdateBuild())
+        return; // nothing beside a packaged program is ours to remove
     WorkerHub *workers = &hub;
     workers->start([workers, programFile] {
         if (workers->sleepFor(kCleanupDelay))

@@ -59,10 +59,10 @@ QByteArray PublicKeyOfPrivatePem(const QByteArray &privatePem)
     return key ? rawPublicKey(key.get()) : QByteArray();
 }
 
-QByteArray SignUpdate(const QByteArray &privatePem, const QByteArray &data)
+QByteArray SignUpdateDigest(const QByteArray &privatePem, const QByteArray &digest)
 {
     KeyPtr key = readPrivateKey(privatePem);
-    if (!key)
+    if (!key || digest.size() != kUpdateDigestSize)
         return {};
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1)
@@ -70,9 +70,14 @@ QByteArray SignUpdate(const QByteArray &privatePem, const QByteArray &data)
     QByteArray signature(kUpdateSignatureSize, '\0');
     size_t len = static_cast<size_t>(signature.size());
     if (EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char *>(signature.data()), &len,
-                       reinterpret_cast<const unsigned char *>(data.constData()), static_cast<size_t>(data.size()))
+                       reinterpret_cast<const unsigned char *>(digest.constData()), static_cast<size_t>(digest.size()))
             != 1
         || len != static_cast<size_t>(kUpdateSignatureSize))
         return {};
     return signature;
+}
+
+QByteArray SignUpdate(const QByteArray &privatePem, const QByteArray &data)
+{
+    return SignUpdateDigest(privatePem, UpdateDigest(data));
 }

@@ -18,5 +18,7 @@ UpdateKeyPair GenerateUpdateKeyPair();
 // The raw public key of a PEM private key; empty when it is no Ed25519 key.
 QByteArray PublicKeyOfPrivatePem(const QByteArray &privatePem);
 
-// The 64-byte raw signature of data; empty on failure.
+// The 64-byte raw signature of a file's digest (UpdateFileDigest); empty on failure.
+QByteArray SignUpdateDigest(const QByteArray &privatePem, const QByteArray &digest);
+// The same for a file in memory; empty for an empty file, which is never accepted.
 QByteArray SignUpdate(const QByteArray &privatePem, const QByteArray &data);

@@ -5,6 +5,7 @@
 #include "net/request_paths.h"
 #include "net/http_get.h"
 #include "net/server_settings.h"
+#include "net/transfer_limits.h"
 
 QString VersionAnswerText(const QByteArray &body)
 {
@@ -31,9 +32,9 @@ VersionStatus RunVersionCheck(ServerSettings &settings)
 {
     QByteArray buffer;
     const QString path = QString::fromUtf16(RequestPaths::version);
-    if (HttpGet(settings.serverHost(), path, buffer) != 1) {
+    if (HttpGet(settings.serverHost(), path, buffer, kVersionAnswerLimit) != 1) {
         settings.switchToBackup();
-        HttpGet(settings.serverHost(), path, buffer); // a failure leaves the buffer empty
+        HttpGet(settings.serverHost(), path, buffer, kVersionAnswerLimit); // a failure leaves the buffer empty
     }
     return DecideVersionStatus(VersionAnswerText(buffer));
 }

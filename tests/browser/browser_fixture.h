@@ -71,6 +71,8 @@ inline QByteArray listingPage(quint16 port, const QByteArray &variant)
         {"Blank", "About:blank"},
         {"chongzhi", "/chongzhi/pay.html"},
         {"newwin", self + "/item.htm?id=8\" target=\"_blank"},
+        {"smb", "smb://127.0.0.1/share/chongzhi"},
+        {"mailto", "mailto:a@example.com?subject=tbk_items.php"},
     };
     int top = 0;
     for (const auto &a : anchors) {
@@ -79,7 +81,8 @@ inline QByteArray listingPage(quint16 port, const QByteArray &variant)
         top += 30;
     }
     return "<html><head><title>1/4000</title>" + extra + "</head><body>" + links
-        + "<img src=\"/pic.png\" style=\"position:absolute;left:0;top:400px\"></body></html>";
+        + "<img src=\"/pic.png\" style=\"position:absolute;left:0;top:" + QByteArray::number(top + 10)
+        + "px\"></body></html>";
 }
 
 // The vendor server of these tests.
@@ -145,14 +148,15 @@ class DesktopRecorder : public QObject
 public:
     DesktopRecorder()
     {
-        for (const char *scheme : {"http", "https", "tencent", "file", "about", "javascript"})
+        for (const char *scheme : kSchemes)
             QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
     }
     ~DesktopRecorder() override
     {
-        for (const char *scheme : {"http", "https", "tencent", "file", "about", "javascript"})
+        for (const char *scheme : kSchemes)
             QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
     }
+    static constexpr const char *kSchemes[] = {"http", "https", "tencent", "file", "about", "javascript", "smb", "mailto"};
     QStringList opened;
 public Q_SLOTS:
     void open(const QUrl &url) { opened << url.toString(QUrl::FullyEncoded); }

@@ -11,6 +11,7 @@
 #include "window_test_main.h"
 
 #include <QApplication>
+#include <QWebEngineSettings>
 
 Q_DECLARE_METATYPE(NavigationRoute)
 
@@ -25,6 +26,8 @@ private Q_SLOTS:
     void routing();
     void pagesWithoutAClick_data();
     void pagesWithoutAClick();
+    void writtenPageLinks_data();
+    void writtenPageLinks();
 };
 
 void TestBrowserRouting::refererOnlyOnListingNavigations()
@@ -75,6 +78,10 @@ void TestBrowserRouting::routing_data()
     QTest::newRow("About:blank is the empty page") << QStringLiteral("Blank") << QStringList{} << QStringLiteral("about:blank");
     QTest::newRow("file address goes nowhere") << QStringLiteral("file") << QStringList{} << QStringLiteral("cid=0");
     QTest::newRow("javascript address goes nowhere") << QStringLiteral("js") << QStringList{} << QStringLiteral("cid=0");
+    // Other schemes go nowhere, whatever words they carry; the engine hands none of them to the
+    // desktop on its own either.
+    QTest::newRow("smb share named chongzhi goes nowhere") << QStringLiteral("smb") << QStringList{} << QStringLiteral("cid=0");
+    QTest::newRow("mailto naming tbk_items.php goes nowhere") << QStringLiteral("mailto") << QStringList{} << QStringLiteral("cid=0");
 }
 
 void TestBrowserRouting::routing()
@@ -144,6 +151,46 @@ void TestBrowserRouting::pagesWithoutAClick()
     }
     QCOMPARE(desktop.opened, QStringList{});
     QVERIFY(b->page()->url().toString().contains(QStringLiteral("tbk_items.php")));
+}
+
+void TestBrowserRouting::writtenPageLinks_data()
+{
+    QTest::addColumn<bool>("pageScripts");
+    QTest::newRow("page scripts on") << true;
+    // Result pages run no script of their own.
+    QTest::newRow("page scripts off") << false;
+}
+
+void TestBrowserRouting::writtenPageLinks()
+{
+    // A page the program wrote (a Paipai result): the user's clicks on its goods and chat links
+    // go out as on a served page.
+    QFETCH(bool, pageScripts);
+    DesktopRecorder desktop;
+    CExplorer b;
+    b.page()->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, pageScripts);
+    b.resize(687, 531);
+    b.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&b));
+    QSignalSpy loaded(&b, &QWebEngineView::loadFinished);
+    // With the result pages' policy: no script of the page, no frame, no form.
+    b.writeHtml("<html><head><meta charset=\"GB2312\"><title>1/40</title><meta http-equiv=\"Content-Security-Policy\" "
+                "content=\"default-src 'none'; img-src http: https:; style-src 'unsafe-inline'; base-uri 'none'; "
+                "form-action 'none'\"></head><body style=\"margin:0\">"
+                "<a id=\"goods\" href=\"http://127.0.0.1:1/item?id=3\" style=\"position:absolute;left:0;top:0;"
+                "width:200px;height:20px;display:block\">goods</a>"
+                "<a id=\"chat\" href=\"tencent://message/?uin=3&amp;Site=qvr&amp;Menu=yes\" style=\"position:absolute;"
+                "left:0;top:40px;width:200px;height:20px;display:block\">chat</a></body></html>");
+    QVERIFY(loaded.wait(20000));
+    const QStringList expected{QStringLiteral("http://127.0.0.1:1/item?id=3"),
+                               QStringLiteral("tencent://message/?uin=3&Site=qvr&Menu=yes")};
+    // Where the two links lie (no script of the page can tell, with its scripts off).
+    const QList<QPoint> links{{100, 10}, {100, 50}};
+    for (int i = 0; i < links.size(); ++i) {
+        QTest::mouseClick(inputWidget(&b), Qt::LeftButton, {}, links[i]);
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.opened.size(), i + 1, 20000);
+    }
+    QCOMPARE(desktop.opened, expected);
 }
 
 int main(int argc, char **argv)

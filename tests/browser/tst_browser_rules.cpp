@@ -61,6 +61,22 @@ void TestBrowserRules::routing_data()
     QTest::newRow("http new window without click") << QStringLiteral("http://popup.example/") << P << cancel;
     QTest::newRow("script navigation without click") << QStringLiteral("http://item.example/") << P << cancel;
     QTest::newRow("tencent without click") << QStringLiteral("tencent://message/?uin=1") << P << cancel;
+    // The listing and top-up words keep only web addresses in the tab; any other scheme is
+    // dropped, clicked or not, and never handed to the desktop.
+    QTest::newRow("smb share named chongzhi, clicked") << QStringLiteral("smb://127.0.0.1/share/chongzhi") << U << cancel;
+    QTest::newRow("smb share named chongzhi, by the page") << QStringLiteral("smb://127.0.0.1/share/chongzhi") << P << cancel;
+    QTest::newRow("mailto with tbk_items.php, clicked")
+        << QStringLiteral("mailto:a@example.com?subject=tbk_items.php") << U << cancel;
+    QTest::newRow("file address with tbk_items.php") << QStringLiteral("file:///tmp/tbk_items.php") << U << cancel;
+    QTest::newRow("ftp address with chongzhi") << QStringLiteral("ftp://127.0.0.1/chongzhi") << U << cancel;
+    QTest::newRow("javascript with tbk_items.php") << QStringLiteral("javascript:'tbk_items.php'") << P << cancel;
+    QTest::newRow("data address with chongzhi") << QStringLiteral("data:text/html,chongzhi") << P << cancel;
+    QTest::newRow("tencent with tbk_items.php, by the page") << QStringLiteral("tencent://tbk_items.php") << P << cancel;
+    QTest::newRow("tencent with tbk_items.php, clicked") << QStringLiteral("tencent://tbk_items.php") << U << out;
+    QTest::newRow("https listing by the page") << QStringLiteral("https://127.0.0.1/taobao/tbk_items.php") << P << stay;
+    QTest::newRow("https top-up by the page") << QStringLiteral("https://pay.example/chongzhi") << P << stay;
+    QTest::newRow("ssh address, clicked") << QStringLiteral("ssh://127.0.0.1/") << U << cancel;
+    QTest::newRow("httpx look-alike scheme") << QStringLiteral("httpx://item.example/tbk_items.php") << U << cancel;
 }
 
 void TestBrowserRules::routing()

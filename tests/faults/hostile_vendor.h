@@ -36,7 +36,7 @@ inline QString failureTitle() { return zh(u"数据读取失败，请重试"); }
 inline QString notFoundText() { return zh(u"抱歉，未找到您要搜索的商品。"); }
 
 // The kinds of request the window makes; each has its own scripted answer.
-enum class Kind { Version, TaobaoCategories, PaipaiCategories, PaipaiSearch, Listing, Other };
+enum class Kind { Version, TaobaoCategories, PaipaiCategories, PaipaiSearch, Listing, UpdateFile, UpdateSignature, Other };
 
 inline Kind kindOf(const QByteArray &target)
 {
@@ -50,6 +50,10 @@ inline Kind kindOf(const QByteArray &target)
         return Kind::PaipaiSearch;
     if (target.startsWith("/taobao/tbk_items.php"))
         return Kind::Listing;
+    if (target == "/taobao/qvr.exe")
+        return Kind::UpdateFile;
+    if (target == "/taobao/qvr.exe.sig")
+        return Kind::UpdateSignature;
     return Kind::Other;
 }
 
@@ -125,7 +129,21 @@ public:
         m_scripts[int(kind)] = std::make_shared<LoopbackServer::Response>(std::move(r));
     }
 
+    // An answer for the requests whose target begins with prefix, before the script of their kind.
+    void script(const QByteArray &prefix, LoopbackServer::Response r)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_targetScripts[prefix] = std::make_shared<LoopbackServer::Response>(std::move(r));
+    }
+
     QString host() const { return m_server.host(); }
+    int count(const QByteArray &prefix) const
+    {
+        int n = 0;
+        for (const LoopbackServer::Request &r : m_server.requests())
+            n += r.target.startsWith(prefix) ? 1 : 0;
+        return n;
+    }
     int count(Kind kind) const
     {
         int n = 0;
@@ -155,6 +173,8 @@ public:
         case Kind::Listing:
             r.body = "<html><head><title>1/40</title></head><body>listing</body></html>";
             break;
+        case Kind::UpdateFile:
+        case Kind::UpdateSignature:
         case Kind::Other:
             r.status = 404;
             r.body = "<html><head><title>404</title></head></html>";
@@ -170,13 +190,18 @@ private:
         std::shared_ptr<LoopbackServer::Response> scripted;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            scripted = m_scripts.value(int(kind));
+            for (auto it = m_targetScripts.cbegin(); it != m_targetScripts.cend() && !scripted; ++it)
+                if (req.target.startsWith(it.key()))
+                    scripted = it.value();
+            if (!scripted)
+                scripted = m_scripts.value(int(kind));
         }
         return scripted ? *scripted : defaultAnswer(kind);
     }
 
     mutable std::mutex m_mutex;
     QMap<int, std::shared_ptr<LoopbackServer::Response>> m_scripts;
+    QMap<QByteArray, std::shared_ptr<LoopbackServer::Response>> m_targetScripts;
     LoopbackServer m_server; // last: its threads end before the scripts go
 };
 
@@ -207,7 +232,12 @@ inline void resetPeakResident()
 struct Window
 {
     explicit Window(HostileVendor &vendor)
-        : settings(vendor.host(), vendor.host(), vendor.host())
+        : Window(vendor.host(), vendor)
+    {
+    }
+    // The primary server apart; the vendor is the fallback and the Paipai endpoint.
+    Window(const QString &primaryHost, HostileVendor &vendor)
+        : settings(primaryHost, vendor.host(), vendor.host())
         , dlg(std::make_unique<CQVRDlg>(settings, hub))
     {
         const QString none = QStringLiteral("127.0.0.1:1");

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: Quelvar
 //
-// The main window against servers that misbehave: answers of 100 MB, a server that accepts and
-// never answers, connections reset mid-body, broken and cut XML, and answers in the wrong
+// The main window against servers that misbehave: answers just under their size limit, of
+// 100 MB and endless ones, a server that accepts and never answers, connections reset mid-body, broken and cut XML, and answers in the wrong
 // encoding, for the category fetch and the Paipai search alike. The window must keep running
 // its event loop while the transfers last, show what can be read, and close cleanly.
 //
@@ -11,6 +11,7 @@
 #include "browser/explorer.h"
 #include "browser/tab_strip.h"
 #include "hostile_vendor.h"
+#include "net/transfer_limits.h"
 #include "window_test_main.h"
 
 #include <QApplication>
@@ -27,6 +28,9 @@ QString topLevelStatus() { return zh(u"正在读取类目数据,请稍候..."); 
 QString loadingTitle() { return zh(u"正在载入数据,请稍候..."); }
 
 constexpr qsizetype kHuge = 100 * 1024 * 1024;
+// Large answers just under the limits of their kinds: read whole, however they arrive.
+constexpr qsizetype kLargeCategoryAnswer = kCategoryAnswerLimit - 1024 * 1024;
+constexpr qsizetype kLargePaipaiAnswer = kPaipaiAnswerLimit - 1024 * 1024;
 
 // Counts the turns of the window thread's event loop: a timer that ticks every 10 ms, and the
 // ticks that came while a condition held (a transfer in progress, say). The longest gap
@@ -78,9 +82,9 @@ LoopbackServer::Response answer(const QByteArray &body, int mode, bool inPieces,
     r.body = body;
     r.mode = Mode(mode);
     if (inPieces) {
-        // 1 MB pieces with a pause between them: the transfer lasts a good while, and the
+        // 256 KB pieces with a pause between them: the transfer lasts a good while, and the
         // window thread has to go on meanwhile.
-        r.chunkSize = 1024 * 1024;
+        r.chunkSize = 256 * 1024;
         r.chunkDelayMs = 10;
     }
     return r;
@@ -135,11 +139,16 @@ void TestHostileServers::categoryAnswers_data()
     const QByteArray sound = categoryAnswer({{"16", women}, {"30", men}});
     const QStringList none;
 
-    // 100 MB: the categories on both sides of the padding are found, nothing else appears.
+    // Under the limit: the categories on both sides of the padding are found, nothing else appears.
+    QTest::newRow("15 MB") << categoryAnswer({{"16", women}}, padding(kLargeCategoryAnswer), {{"30", men}})
+                           << int(Mode::Normal) << true << L({"16", "30"}) << both << productTitle();
+    QTest::newRow("15 MB, reset halfway") << categoryAnswer({{"16", women}}, padding(kLargeCategoryAnswer), {{"30", men}})
+                                          << int(Mode::ResetMidBody) << true << none << none << failureTitle();
+    // Over the limit, as announced or as sent: a failed answer, read no further than the limit.
     QTest::newRow("100 MB") << categoryAnswer({{"16", women}}, padding(kHuge), {{"30", men}}) << int(Mode::Normal)
-                            << true << L({"16", "30"}) << both << productTitle();
-    QTest::newRow("100 MB, reset at 50 MB") << categoryAnswer({{"16", women}}, padding(kHuge), {{"30", men}})
-                                            << int(Mode::ResetMidBody) << true << none << none << failureTitle();
+                            << false << none << none << failureTitle();
+    QTest::newRow("endless") << categoryAnswer({{"16", women}}, padding(1024 * 1024), {{"30", men}})
+                             << int(Mode::Endless) << false << none << none << failureTitle();
     QTest::newRow("reset mid-body") << sound << int(Mode::ResetMidBody) << false << none << none << failureTitle();
     // A cut or broken answer reads as far as it goes: the categories that ended before the cut or
     // the error are inserted, the one it fell in is not, and the window says it was an answer.
@@ -187,6 +196,7 @@ void TestHostileServers::categoryAnswers()
 
     HostileVendor vendor;
     vendor.script(Kind::TaobaoCategories, answer(body, mode, inPieces, "text/xml"));
+    const bool large = body.size() >= 1024 * 1024; // its memory is logged
     body = QByteArray(); // the script holds the bytes now
     const int liveBefore = CategoryItem::liveCount();
     resetPeakResident();
@@ -208,6 +218,8 @@ void TestHostileServers::categoryAnswers()
             QVERIFY2(ticker.ticksDuring >= 10, qPrintable(QString::number(ticker.ticksDuring)));
             qInfo("%s: %d ticks during the transfer, longest gap %lld ms, resident %lld MB before, peak %lld MB",
                   QTest::currentDataTag(), ticker.ticksDuring, ticker.longestGapMs, residentBefore, peakResidentMb());
+        } else if (large) {
+            qInfo("%s: resident %lld MB before, peak %lld MB", QTest::currentDataTag(), residentBefore, peakResidentMb());
         }
         // The window still works: the timer goes on, and a category click opens its listing.
         const int ticks = ticker.ticks;
@@ -229,11 +241,16 @@ void TestHostileServers::paipaiAnswers_data()
     QTest::addColumn<bool>("notFound");
 
     const QByteArray sound = paipaiAnswer({"rec-1", "rec-2"});
-    QTest::newRow("100 MB") << paipaiAnswer({"rec-1", "rec-2"}, padding(kHuge), {"rec-3"}) << int(Mode::Normal) << true
-                            << L({"rec-1", "rec-2", "rec-3"}) << false;
+    QTest::newRow("31 MB") << paipaiAnswer({"rec-1", "rec-2"}, padding(kLargePaipaiAnswer), {"rec-3"}) << int(Mode::Normal)
+                           << true << L({"rec-1", "rec-2", "rec-3"}) << false;
     // A failed fetch reads as an answer without results.
-    QTest::newRow("100 MB, reset at 50 MB") << paipaiAnswer({"rec-1"}, padding(kHuge), {"rec-3"})
-                                            << int(Mode::ResetMidBody) << true << QStringList() << true;
+    QTest::newRow("31 MB, reset halfway") << paipaiAnswer({"rec-1"}, padding(kLargePaipaiAnswer), {"rec-3"})
+                                          << int(Mode::ResetMidBody) << true << QStringList() << true;
+    // Over the limit, as announced or as sent: failed, read no further than the limit.
+    QTest::newRow("100 MB") << paipaiAnswer({"rec-1", "rec-2"}, padding(kHuge), {"rec-3"}) << int(Mode::Normal) << false
+                            << QStringList() << true;
+    QTest::newRow("endless") << paipaiAnswer({"rec-1"}, padding(1024 * 1024)) << int(Mode::Endless) << false
+                             << QStringList() << true;
     QTest::newRow("reset mid-body") << sound << int(Mode::ResetMidBody) << false << QStringList() << true;
     QTest::newRow("closed mid-body") << sound << int(Mode::CloseMidBody) << false << QStringList() << true;
     // A cut or broken answer shows the records that ended before the cut or the error, never
@@ -270,6 +287,7 @@ void TestHostileServers::paipaiAnswers()
 
     HostileVendor vendor;
     vendor.script(Kind::PaipaiSearch, answer(body, mode, inPieces, "text/xml; charset=GBK"));
+    const bool large = body.size() >= 1024 * 1024; // its memory is logged
     body = QByteArray();
     resetPeakResident();
     const qint64 residentBefore = residentNowMb();
@@ -301,6 +319,8 @@ void TestHostileServers::paipaiAnswers()
         QVERIFY2(ticker.ticksDuring >= 10, qPrintable(QString::number(ticker.ticksDuring)));
         qInfo("%s: %d ticks during the transfer, longest gap %lld ms, resident %lld MB before, peak %lld MB",
               QTest::currentDataTag(), ticker.ticksDuring, ticker.longestGapMs, residentBefore, peakResidentMb());
+    } else if (large) {
+        qInfo("%s: resident %lld MB before, peak %lld MB", QTest::currentDataTag(), residentBefore, peakResidentMb());
     }
     QCOMPARE(vendor.count(Kind::PaipaiSearch), 1);
 }

@@ -46,17 +46,18 @@ void TestFetchJobs::categoryAnswer()
 {
     LoopbackServer server([](const LoopbackServer::Request &) {
         Response r;
-        r.body = "<itemcats/>";
+        r.body = "<item_cats><item_cat><cid>16</cid><is_parent>true</is_parent><name>\xe5\xa5\xb3\xe8\xa3\x85</name>"
+                 "</item_cat><item_cat><cid>1601</cid><name>b</name></item_cat></item_cats>";
         return r;
     });
     const ServerSettings settings = settingsFor(server);
     WorkerHub hub;
-    std::unique_ptr<QByteArray> received;
+    std::unique_ptr<CategoryAnswer> received;
     bool onHubThread = false;
     int calls = 0;
     hub.start([&] {
         CategoryFetchThread(QStringLiteral("/taobao/tb_itemcats.php?parent_cid=16"), settings, hub,
-                            [&](std::unique_ptr<QByteArray> answer) {
+                            [&](std::unique_ptr<CategoryAnswer> answer) {
                                 ++calls;
                                 onHubThread = QThread::currentThread() == hub.thread();
                                 received = std::move(answer);
@@ -65,8 +66,14 @@ void TestFetchJobs::categoryAnswer()
     QTRY_COMPARE(calls, 1);
     QVERIFY(onHubThread);
     QVERIFY(received);
-    // The answer's bytes and two zero bytes: a zero-terminated text.
-    QCOMPARE(*received, QByteArray("<itemcats/>") + QByteArray(2, '\0'));
+    // The categories arrive read, in their order; the bytes stayed with the worker.
+    QVERIFY(received->nonEmpty);
+    QCOMPARE(received->entries.size(), size_t(2));
+    QCOMPARE(received->entries[0].cid, QStringLiteral("16"));
+    QCOMPARE(received->entries[0].isParent, 1);
+    QCOMPARE(received->entries[0].name, QString::fromUtf16(u"女装"));
+    QCOMPARE(received->entries[1].cid, QStringLiteral("1601"));
+    QCOMPARE(received->entries[1].isParent, 0);
     QCOMPARE(server.requests().value(0).target, QByteArray("/taobao/tb_itemcats.php?parent_cid=16"));
     hub.shutdown();
     QCOMPARE(calls, 1);
@@ -82,7 +89,7 @@ void TestFetchJobs::categoryFailure()
     bool gotNull = false;
     hub.start([&] {
         CategoryFetchThread(QStringLiteral("/paipai/xmldata/0.xml"), settings, hub,
-                            [&](std::unique_ptr<QByteArray> answer) {
+                            [&](std::unique_ptr<CategoryAnswer> answer) {
                                 ++calls;
                                 gotNull = !answer;
                             });
@@ -155,7 +162,7 @@ void TestFetchJobs::closingHubRunsNoCallback()
     WorkerHub hub;
     std::atomic<int> calls{0};
     hub.start([&] {
-        CategoryFetchThread(QStringLiteral("/c"), settings, hub, [&](std::unique_ptr<QByteArray>) { ++calls; });
+        CategoryFetchThread(QStringLiteral("/c"), settings, hub, [&](std::unique_ptr<CategoryAnswer>) { ++calls; });
     });
     hub.start([&] {
         PaipaiFetchThread(QStringLiteral("/p"), settings, pageSettings, hub, [&](std::unique_ptr<QByteArray>) { ++calls; });

@@ -2,12 +2,49 @@
 // SPDX-FileCopyrightText: Quelvar
 #include "loopback_server.h"
 #include "net/http_get.h"
+#include "net/transfer_limits.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include <thread>
 
 using Response = LoopbackServer::Response;
+using Mode = LoopbackServer::Response::Mode;
+
+namespace {
+// A limit for the answers of these tests, far above what the sound ones send.
+constexpr qsizetype kTestLimit = 8 * 1024 * 1024;
+
+// HttpGet on a thread of its own, so that a test can wait for its end with a time-out and see
+// a transfer that never ends as a failure instead of a test that never ends.
+struct GetOnWorker
+{
+    std::atomic<bool> abort{false};
+    std::atomic<int> result{99};
+    QByteArray buffer{"left over from before"};
+    std::thread worker;
+
+    GetOnWorker(const QString &host, qsizetype maxBytes)
+        : worker([this, host, maxBytes] {
+            SetTransferAbortFlag(&abort);
+            result = HttpGet(host, QStringLiteral("/x"), buffer, maxBytes);
+            SetTransferAbortFlag(nullptr);
+        })
+    {
+    }
+    ~GetOnWorker()
+    {
+        abort = true;
+        join();
+    }
+    void join()
+    {
+        if (worker.joinable())
+            worker.join();
+    }
+};
+} // namespace
 
 class TestHttpGet : public QObject
 {
@@ -21,6 +58,10 @@ private Q_SLOTS:
     void pathEncodingOnTheWire_data();
     void pathEncodingOnTheWire();
     void silentServerWaitsUntilAborted();
+    void sizeLimit_data();
+    void sizeLimit();
+    void lowSpeedLimit_data();
+    void lowSpeedLimit();
 };
 
 void TestHttpGet::bodyIsWholeAnswerPlusTwoZeros_data()
@@ -52,7 +93,7 @@ void TestHttpGet::bodyIsWholeAnswerPlusTwoZeros()
         return r;
     });
     QByteArray buffer;
-    QCOMPARE(HttpGet(server.host(), QStringLiteral("/x"), buffer), 1);
+    QCOMPARE(HttpGet(server.host(), QStringLiteral("/x"), buffer, kTestLimit), 1);
     QCOMPARE(buffer.size(), body.size() + 2);
     QVERIFY(buffer.startsWith(body));
     QCOMPARE(buffer.at(buffer.size() - 2), '\0');
@@ -78,7 +119,7 @@ void TestHttpGet::failureLeavesBufferEmpty()
     });
     const QString host = mode < 0 ? QStringLiteral("127.0.0.1:%1").arg(LoopbackServer::refusedPort()) : server.host();
     QByteArray buffer("left over from before");
-    QCOMPARE(HttpGet(host, QStringLiteral("/x"), buffer), 0);
+    QCOMPARE(HttpGet(host, QStringLiteral("/x"), buffer, kTestLimit), 0);
     QVERIFY(buffer.isEmpty());
 }
 
@@ -86,7 +127,7 @@ void TestHttpGet::requestCarriesOnlyHostAndAgent()
 {
     LoopbackServer server([](const LoopbackServer::Request &) { return Response{}; });
     QByteArray buffer;
-    QCOMPARE(HttpGet(server.host(), QStringLiteral("/taobao/version.php"), buffer), 1);
+    QCOMPARE(HttpGet(server.host(), QStringLiteral("/taobao/version.php"), buffer, kVersionAnswerLimit), 1);
     QCOMPARE(server.requestCount(), 1);
     const LoopbackServer::Request req = server.requests().first();
     QCOMPARE(req.method, QByteArray("GET"));
@@ -116,7 +157,7 @@ void TestHttpGet::pathEncodingOnTheWire()
     QFETCH(QByteArray, target);
     LoopbackServer server([](const LoopbackServer::Request &) { return Response{}; });
     QByteArray buffer;
-    QCOMPARE(HttpGet(server.host(), path, buffer), 1);
+    QCOMPARE(HttpGet(server.host(), path, buffer, kTestLimit), 1);
     QCOMPARE(server.requests().value(0).target, target);
 }
 
@@ -132,7 +173,7 @@ void TestHttpGet::silentServerWaitsUntilAborted()
     std::thread worker([&] {
         SetTransferAbortFlag(&abort);
         QByteArray buffer;
-        result = HttpGet(server.host(), QStringLiteral("/slow"), buffer);
+        result = HttpGet(server.host(), QStringLiteral("/slow"), buffer, kTestLimit);
         SetTransferAbortFlag(nullptr);
     });
     QTRY_COMPARE_WITH_TIMEOUT(server.requestCount(), 1, 5000);
@@ -146,7 +187,7 @@ void TestHttpGet::silentServerWaitsUntilAborted()
     std::atomic<int> markerResult{99};
     std::thread marker([&] {
         QByteArray buffer;
-        markerResult = HttpGet(slow.host(), QStringLiteral("/marker"), buffer);
+        markerResult = HttpGet(slow.host(), QStringLiteral("/marker"), buffer, kTestLimit);
     });
     QTRY_COMPARE_WITH_TIMEOUT(markerResult.load(), 1, 10000);
     marker.join();
@@ -154,6 +195,88 @@ void TestHttpGet::silentServerWaitsUntilAborted()
     abort = true;
     QTRY_COMPARE_WITH_TIMEOUT(result.load(), 0, 5000);
     worker.join();
+}
+
+void TestHttpGet::sizeLimit_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<qsizetype>("bodySize");
+    QTest::addColumn<qint64>("announced"); // -1: the body's own length
+    QTest::addColumn<int>("result");
+    constexpr qsizetype limit = 64 * 1024;
+    QTest::newRow("exactly the limit") << int(Mode::Normal) << limit << qint64(-1) << 1;
+    // Refused on the head alone: the server never needs to send a byte of what it announced.
+    QTest::newRow("one byte over") << int(Mode::Normal) << limit + 1 << qint64(-1) << 0;
+    QTest::newRow("announces a gigabyte, sends nothing") << int(Mode::Normal) << qsizetype(0) << (qint64(1) << 30) << 0;
+    // Announces what fits and sends more: only the announced bytes are the body.
+    QTest::newRow("announces the limit, sends more") << int(Mode::Normal) << limit + 4096 << qint64(limit) << 1;
+    // No length at all: cut at the limit instead of growing for as long as the server sends.
+    QTest::newRow("endless answer") << int(Mode::Endless) << qsizetype(16 * 1024) << qint64(-1) << 0;
+}
+
+void TestHttpGet::sizeLimit()
+{
+    QFETCH(int, mode);
+    QFETCH(qsizetype, bodySize);
+    QFETCH(qint64, announced);
+    QFETCH(int, result);
+    constexpr qsizetype limit = 64 * 1024;
+    LoopbackServer server([&](const LoopbackServer::Request &) {
+        Response r;
+        r.mode = Mode(mode);
+        r.body = QByteArray(bodySize, 'b');
+        r.announcedLength = announced;
+        return r;
+    });
+    // Far shorter than the low-speed limit: a refusal that comes only from that limit fails here.
+    GetOnWorker get(server.host(), limit);
+    QTRY_COMPARE_WITH_TIMEOUT(get.result.load(), result, 10000);
+    get.join();
+    QCOMPARE(get.buffer.size(), result == 1 ? qMin<qsizetype>(bodySize, limit) + 2 : 0);
+    QCOMPARE(server.requestCount(), 1); // refused, never asked again
+}
+
+void TestHttpGet::lowSpeedLimit_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("bodySize");
+    QTest::addColumn<qint64>("announced");
+    QTest::addColumn<int>("chunkSize");
+    QTest::addColumn<int>("chunkDelayMs");
+    QTest::addColumn<int>("result");
+    QTest::newRow("accepts and stays silent") << int(Mode::SilentAfterAccept) << 100 << qint64(-1) << 0 << 0 << 0;
+    QTest::newRow("stalls mid-body") << int(Mode::StallMidBody) << 100000 << qint64(-1) << 0 << 0 << 0;
+    QTest::newRow("a byte every two seconds") << int(Mode::Normal) << 1000 << qint64(-1) << 1 << 2000 << 0;
+    QTest::newRow("announces more than it sends") << int(Mode::Normal) << 100000 << qint64(200000) << 0 << 0 << 0;
+    // Slow but steady, above the limit for longer than its time: an answer like any other.
+    QTest::newRow("steady 400 bytes/s for 3 s") << int(Mode::Normal) << 1200 << qint64(-1) << 40 << 100 << 1;
+}
+
+void TestHttpGet::lowSpeedLimit()
+{
+    QFETCH(int, mode);
+    QFETCH(int, bodySize);
+    QFETCH(qint64, announced);
+    QFETCH(int, chunkSize);
+    QFETCH(int, chunkDelayMs);
+    QFETCH(int, result);
+    // The product's 1 byte/s over 30 s, scaled down in time; the rule is the same.
+    SetLowSpeedLimitForTests({100, 2});
+    const auto restore = qScopeGuard([] { SetLowSpeedLimitForTests(kLowSpeedLimit); });
+    LoopbackServer server([&](const LoopbackServer::Request &) {
+        Response r;
+        r.mode = Mode(mode);
+        r.body = QByteArray(bodySize, 's');
+        r.announcedLength = announced;
+        r.chunkSize = chunkSize > 0 ? chunkSize : r.chunkSize;
+        r.chunkDelayMs = chunkDelayMs;
+        return r;
+    });
+    GetOnWorker get(server.host(), kTestLimit);
+    QTRY_COMPARE_WITH_TIMEOUT(get.result.load(), result, 20000);
+    get.join();
+    QCOMPARE(get.buffer.size(), result == 1 ? bodySize + 2 : 0);
+    QCOMPARE(server.requestCount(), 1); // a stall is no connect failure: not tried again
 }
 
 QTEST_GUILESS_MAIN(TestHttpGet)

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: Quelvar
 #include "loopback_server.h"
 #include "net/http_get.h"
+#include "net/transfer_limits.h"
 #include "net/worker_hub.h"
 
 #include <QPointer>
@@ -109,7 +110,7 @@ void TestWorkerHub::shutdownEndsSilentTransfer()
     for (int i = 0; i < 5; ++i)
         hub.start([&] {
             QByteArray buffer;
-            result = HttpGet(server.host(), QStringLiteral("/never"), buffer);
+            result = HttpGet(server.host(), QStringLiteral("/never"), buffer, kVersionAnswerLimit);
         });
     QTRY_COMPARE(server.requestCount(), 5);
     hub.shutdown(); // returns: the silent transfers were ended

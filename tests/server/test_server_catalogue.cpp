@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: Quelvar
 // The server's catalogue and query code, linked directly: searches over a fixture catalogue,
-// the demo catalogue's shape, and the readers of query values.
+// the demo catalogue's shape, and the readers of query values; on the store of the backend the
+// test runs on (test_backend.h).
 #include "catalogue_builder.h"
 #include "demo_catalogue.h"
 #include "fixture_catalogue.h"
 #include "gbk.h"
 #include "requests.h"
 #include "sqlite_catalogue.h"
+#include "test_backend.h"
 #include "terms.h"
 #include "text.h"
 
@@ -70,6 +72,33 @@ QByteArray tableDigest(const std::string &path)
   return hash.result();
 }
 
+// Every field of a page, for comparing the answers of two stores.
+std::string describe(const GoodsPage &page)
+{
+  std::string out = "total " + std::to_string(page.total) + "\n";
+  for (const auto &g : page.items)
+    out += std::to_string(g.id) + " " + std::to_string(static_cast<int>(g.market)) + " " + g.cid + " " + g.title + " " +
+           std::to_string(g.priceCents) + " " + std::to_string(g.freightCents) + " " + std::to_string(g.flags) + " " +
+           std::to_string(g.sales) + " " + std::to_string(g.commissionRatePermille) + " " +
+           std::to_string(g.commissionNum) + " " + std::to_string(g.commissionVolumeCents) + " " +
+           std::to_string(g.seller.number) + " " + g.seller.nick + " " + g.seller.province + " " + g.seller.city + " " +
+           std::to_string(g.seller.creditLevel) + " " + std::to_string(g.seller.online) + "\n";
+  return out;
+}
+
+// The characters of a UTF-8 text, each as its bytes.
+std::vector<std::string> characters(const std::string &text)
+{
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t n = 1;
+    while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
+    out.push_back(text.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
 } // namespace
 
 class TestServerCatalogue : public QObject {
@@ -77,19 +106,30 @@ class TestServerCatalogue : public QObject {
 
 private:
   QTemporaryDir m_dir;
-  std::unique_ptr<SqliteCatalogue> m_fixture;
-  std::string m_fullDemo;
+  TestBackend m_backend;
+  std::unique_ptr<Catalogue> m_fixture;
+  std::string m_fullDemo;             // the demo as its builder writes it
+  std::unique_ptr<Catalogue> m_demo;  // the same in the backend's store
+
+  static bool writeFullDemo(const std::string &path, std::string *error)
+  {
+    return buildDemoCatalogue(path, DemoSize::Full, error);
+  }
 
 private slots:
   void initTestCase()
   {
     QVERIFY(m_dir.isValid());
+    QVERIFY2(m_backend.failure().empty(), m_backend.failure().c_str());
+    qInfo("catalogue store: %s", m_backend.name());
     std::string error;
-    const std::string path = m_dir.filePath(QStringLiteral("fixture.sqlite")).toStdString();
-    QVERIFY2(writeFixtureCatalogue(path, &error), error.c_str());
-    m_fixture = std::make_unique<SqliteCatalogue>(path);
+    TestBackend::Store fixture, demo;
+    QVERIFY2(m_backend.make("fixture", writeFixtureCatalogue, &fixture, &error), error.c_str());
+    m_fixture = TestBackend::open(fixture);
     m_fullDemo = m_dir.filePath(QStringLiteral("full.sqlite")).toStdString();
-    QVERIFY2(buildDemoCatalogue(m_fullDemo, DemoSize::Full, &error), error.c_str());
+    QVERIFY2(writeFullDemo(m_fullDemo, &error), error.c_str());
+    QVERIFY2(m_backend.make("full", writeFullDemo, &demo, &error), error.c_str());
+    m_demo = TestBackend::open(demo);
   }
 
   void search_data()
@@ -128,6 +168,13 @@ private slots:
     QTest::newRow("keyword 1 character") << "cid=0&keyword=%E8%89%B2" << qint64(5) << V{3, 1, 2, 5, 4};
     QTest::newRow("keyword is case-sensitive") << "cid=0&keyword=ABC" << qint64(1) << V{1};
     QTest::newRow("keyword lower case") << "cid=0&keyword=abc" << qint64(1) << V{2};
+    QTest::newRow("short keyword is case-sensitive") << "cid=0&keyword=AB" << qint64(1) << V{1};
+    QTest::newRow("short keyword lower case") << "cid=0&keyword=ab" << qint64(1) << V{2};
+    QTest::newRow("underscore is no wildcard") << "cid=0&keyword=_" << qint64(0) << V{};
+    QTest::newRow("underscores are no wildcards") << "cid=0&keyword=%E8%89%B2___" << qint64(0) << V{};
+    QTest::newRow("backslash is literal") << "cid=0&keyword=%5C" << qint64(0) << V{};
+    QTest::newRow("percent sign alone") << "cid=0&keyword=%25" << qint64(1) << V{3};
+    QTest::newRow("short keyword with percent sign") << "cid=0&keyword=0%25" << qint64(1) << V{3};
     QTest::newRow("keyword with percent sign") << "cid=0&keyword=100%25%E7%BA%AF" << qint64(1) << V{3};
     QTest::newRow("keyword with quotes") << "cid=0&keyword='quote%22" << qint64(1) << V{4};
     QTest::newRow("keyword raw percent") << "cid=0&keyword=100%" << qint64(1) << V{3};
@@ -358,7 +405,7 @@ private slots:
       "50011397", "28", "33", "29", "2813", "50011150", "50022703", "50012082", "50012100", "50002768",
       "50011972", "1801", "50008075", "50013864", "50018252", "50014442", "50014811", "50016891",
       "50017300", "50017908", "50017652", "50019379", "50019780", "50022517"};
-    SqliteCatalogue demo(m_fullDemo);
+    Catalogue &demo = *m_demo;
     const auto top = demo.children(Marketplace::Taobao, "0");
     QVERIFY(top);
     std::vector<std::string> got;
@@ -382,7 +429,7 @@ private slots:
   {
     QFETCH(int, market);
     const auto m = static_cast<Marketplace>(market);
-    SqliteCatalogue demo(m_fullDemo);
+    Catalogue &demo = *m_demo;
     std::set<std::string> seen;
     int leaves = 0;
     std::function<void(const std::string &, int)> walk = [&](const std::string &cid, int depth) {
@@ -411,7 +458,7 @@ private slots:
 
   void demoHoldsEnoughVariedGoods()
   {
-    SqliteCatalogue demo(m_fullDemo);
+    Catalogue &demo = *m_demo;
     GoodsQuery q;
     q.market = Marketplace::Taobao;
     const auto taobao = demo.search(q).total;
@@ -454,7 +501,95 @@ private slots:
     QCOMPARE(QString::fromStdString(still.meta("demo_size")), QStringLiteral("full"));
   }
 
-  void viewCounterCountsInTheFile()
+  // Both stores answer every search over the same demo with the same goods in the same order:
+  // keywords of one to four characters cut from titles (the SQLite file scans for the short
+  // ones and uses its trigram index for the others), in either case, with LIKE's wildcard
+  // characters, under every order and with filters, on several pages.
+  void bothStoresAnswerAlike()
+  {
+    if (!m_backend.isPostgres()) QSKIP("compares the file with PostgreSQL: runs as test_server_catalogue_postgres");
+    SqliteCatalogue file(m_fullDemo);
+    std::vector<std::string> keywords = {"QV", "qv", "QV-", "Q", "v", "V-1", "%", "_", "\\", "%%", "_V", "Q_", "-",
+                                         " ", "特价", "特", "价特", "特价特价"};
+    for (std::int64_t id = 1; id < 29000; id += 997) {
+      const auto g = file.goods(id);
+      if (!g) continue;
+      const auto chars = characters(g->title);
+      for (std::size_t len = 1; len <= 4; ++len)
+        if (chars.size() >= len + 1) {
+          const std::size_t start = static_cast<std::size_t>(id) % (chars.size() - len + 1);
+          std::string k;
+          for (std::size_t i = start; i < start + len; ++i) k += chars[i];
+          keywords.push_back(k);
+        }
+    }
+    int compared = 0, found = 0;
+    for (const auto market : {Marketplace::Taobao, Marketplace::Paipai})
+      for (const auto &k : keywords)
+        for (const auto sort : {SortOrder::CommissionVolumeDesc, SortOrder::PriceAsc, SortOrder::CreditDesc}) {
+          GoodsQuery q;
+          q.market = market;
+          q.keyword = k;
+          q.sort = sort;
+          const std::string expected = describe(file.search(q));
+          QCOMPARE(QString::fromStdString(describe(m_demo->search(q))), QString::fromStdString(expected));
+          ++compared;
+          if (expected.rfind("total 0\n", 0) != 0) ++found;
+        }
+    // Every order, filters and later pages; ties (equal prices, credits, zero sales) are many.
+    for (int sort = 0; sort <= static_cast<int>(SortOrder::SalesDesc); ++sort)
+      for (std::int64_t page : {1, 2, 40})
+        for (int filter = 0; filter < 4; ++filter) {
+          GoodsQuery q;
+          q.sort = static_cast<SortOrder>(sort);
+          q.page = page;
+          if (filter == 1) q.areas = expandArea("江浙沪");
+          if (filter == 2) q.requiredFlags = FlagMall | FlagGuarantee, q.minPriceCents = 1000, q.maxPriceCents = 90000;
+          if (filter == 3) q.cid = "16", q.minCredit = 3, q.maxCredit = 12;
+          QCOMPARE(QString::fromStdString(describe(m_demo->search(q))), QString::fromStdString(describe(file.search(q))));
+          ++compared;
+        }
+    QVERIFY2(found > 100, qPrintable(QString::number(found)));  // the keywords found something
+    qInfo("%d searches compared", compared);
+  }
+
+  // The database crashes and comes back: the same catalogue object answers again without
+  // being made anew. While it is down, calls fail as "busy" (503 to the client), not as faults.
+  void reconnectsAfterTheDatabaseRestarts()
+  {
+    if (!m_backend.isPostgres()) QSKIP("restarts PostgreSQL: runs as test_server_catalogue_postgres");
+    TestBackend::Store store;
+    std::string error;
+    QVERIFY2(m_backend.make("restart", writeFixtureCatalogue, &store, &error), error.c_str());
+    const auto cat = TestBackend::open(store);
+    // Every pooled connection in use once, so that all of them are broken by the crash.
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t) readers.emplace_back([&cat] { cat->goods(1); });
+    for (auto &t : readers) t.join();
+    const std::int64_t counted = cat->countView("script");
+
+    QVERIFY2(m_backend.controlDatabase("kill", &error), error.c_str());
+    bool busy = false;
+    try {
+      cat->goods(1);
+    } catch (const CatalogueError &e) {
+      busy = e.busy();
+    }
+    QVERIFY(busy);
+    QVERIFY2(m_backend.controlDatabase("start", &error), error.c_str());
+
+    // The first call is the counter's write, which is never tried twice: it must not be handed
+    // one of the broken connections. Nothing counted before the crash is lost.
+    QCOMPARE(cat->countView("script"), counted + 1);
+    for (int i = 0; i < 8; ++i) {
+      const auto g = cat->goods(1);
+      QVERIFY(g);
+      QCOMPARE(QString::fromStdString(g->title), QStringLiteral("红色连衣裙 ABC款"));
+    }
+    QCOMPARE(cat->search(GoodsQuery{}).total, qint64(50));
+  }
+
+  void viewCounterCountsInTheStore()
   {
     const std::int64_t first = m_fixture->countView("script");
     QCOMPARE(m_fixture->countView("script"), first + 1);
@@ -472,10 +607,11 @@ private slots:
   // snapshot into its next write (SQLite then refuses the write at once, without waiting).
   void concurrentReadsAndCountsLoseNothing()
   {
-    const std::string path = m_dir.filePath(QStringLiteral("concurrent.sqlite")).toStdString();
+    TestBackend::Store store;
     std::string error;
-    QVERIFY2(writeFixtureCatalogue(path, &error), error.c_str());
-    SqliteCatalogue cat(path);
+    QVERIFY2(m_backend.make("concurrent", writeFixtureCatalogue, &store, &error), error.c_str());
+    const auto opened = TestBackend::open(store);
+    Catalogue &cat = *opened;
     std::atomic<int> failures{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)

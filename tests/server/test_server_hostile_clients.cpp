@@ -7,6 +7,7 @@
 #include "bundled_server.h"
 #include "fixture_catalogue.h"
 #include "server_test_support.h"
+#include "test_backend.h"
 
 #include <httplib.h>
 
@@ -134,27 +135,28 @@ class TestServerHostileClients : public QObject {
 
 private:
   QTemporaryDir m_dir;
-  QString m_fixture;
+  TestBackend m_backend;
+  TestBackend::Store m_fixture;
   std::unique_ptr<BundledServer> m_server;     // serves a 64 KB update file
   std::unique_ptr<BundledServer> m_published;  // --public-host media.example
 
 private slots:
   void initTestCase()
   {
+    QVERIFY2(m_backend.failure().empty(), m_backend.failure().c_str());
+    qInfo("catalogue store: %s", m_backend.name());
     std::string error;
-    m_fixture = writeFixtureFile(m_dir.path(), &error);
-    QVERIFY2(!m_fixture.isEmpty(), error.c_str());
+    QVERIFY2(m_backend.make("fixture", writeFixtureCatalogue, &m_fixture, &error), error.c_str());
     QByteArray program(64 * 1024, '\0');
     for (int i = 0; i < program.size(); ++i) program[i] = static_cast<char>((i * 131) & 0xFF);
     QFile f(m_dir.filePath(QStringLiteral("qvr-new")));
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(program);
     f.close();
-    m_server = std::make_unique<BundledServer>(QStringList{QStringLiteral("--data"), m_fixture,
-                                                           QStringLiteral("--update-file"), f.fileName()});
+    m_server = std::make_unique<BundledServer>(m_fixture.args + QStringList{QStringLiteral("--update-file"), f.fileName()});
     QVERIFY2(m_server->start(), qPrintable(m_server->failure()));
-    m_published = std::make_unique<BundledServer>(QStringList{QStringLiteral("--data"), m_fixture,
-                                                              QStringLiteral("--public-host"), QStringLiteral("media.example")});
+    m_published = std::make_unique<BundledServer>(m_fixture.args + QStringList{QStringLiteral("--public-host"),
+                                                                               QStringLiteral("media.example")});
     QVERIFY2(m_published->start(), qPrintable(m_published->failure()));
   }
 

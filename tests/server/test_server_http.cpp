@@ -2,11 +2,13 @@
 // SPDX-FileCopyrightText: Quelvar
 // The real quelvar-server binary over HTTP on loopback, serving the fixture catalogue: the
 // answer of every path, paging totals and pager links, the Referer mark, GBK answers,
-// pictures, the counter, the update files and hostile input.
+// pictures, the counter, the update files and hostile input; on the store of the backend the
+// test runs on (test_backend.h), and on PostgreSQL compared byte for byte with the SQLite file.
 #include "bundled_server.h"
+#include "demo_catalogue.h"
 #include "fixture_catalogue.h"
 #include "server_test_support.h"
-#include "sqlite_catalogue.h"
+#include "test_backend.h"
 
 #include <httplib.h>
 #include <pugixml.hpp>
@@ -20,6 +22,7 @@
 
 #include <iconv.h>
 
+#include <functional>
 #include <memory>
 
 using namespace quelvar::server;
@@ -138,18 +141,21 @@ class TestServerHttp : public QObject {
 
 private:
   QTemporaryDir m_dir;
-  QString m_fixture;
+  TestBackend m_backend;
+  TestBackend::Store m_fixture;
   std::unique_ptr<BundledServer> m_server;
 
   BundledServer &srv() { return *m_server; }
-  QStringList fixtureArgs() const { return {QStringLiteral("--data"), m_fixture}; }
+  QStringList fixtureArgs() const { return m_fixture.args; }
 
 private slots:
   void initTestCase()
   {
+    QVERIFY(m_dir.isValid());
+    QVERIFY2(m_backend.failure().empty(), m_backend.failure().c_str());
+    qInfo("catalogue store: %s", m_backend.name());
     std::string error;
-    m_fixture = writeFixtureFile(m_dir.path(), &error);
-    QVERIFY2(!m_fixture.isEmpty(), error.c_str());
+    QVERIFY2(m_backend.make("fixture", writeFixtureCatalogue, &m_fixture, &error), error.c_str());
     m_server = std::make_unique<BundledServer>(fixtureArgs());
     QVERIFY2(m_server->start(), qPrintable(m_server->failure()));
   }
@@ -311,6 +317,33 @@ private slots:
     QVERIFY(shop.body.find("白色连衣裙 100%纯棉") != std::string::npos);
     QCOMPARE(get(srv().mediaPort(), "/555").status, 404);
     QCOMPARE(get(srv().mediaPort(), "/item/999").status, 404);
+  }
+
+  // Behind a load balancer the links name the balancer: its host and its media port.
+  void linksNameThePublicMediaService_data()
+  {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("media");  // %PORT%: the server's own media port
+    QTest::newRow("own port") << QStringList() << QStringLiteral("http://127.0.0.1:%PORT%");
+    QTest::newRow("public host") << QStringList{QStringLiteral("--public-host"), QStringLiteral("shop.example")}
+                                 << QStringLiteral("http://shop.example:%PORT%");
+    QTest::newRow("public host and port") << QStringList{QStringLiteral("--public-host"), QStringLiteral("127.0.0.1"),
+                                                         QStringLiteral("--public-media-port"), QStringLiteral("18663")}
+                                          << QStringLiteral("http://127.0.0.1:18663");
+  }
+
+  void linksNameThePublicMediaService()
+  {
+    QFETCH(QStringList, args);
+    QFETCH(QString, media);
+    BundledServer s(fixtureArgs() + args);
+    QVERIFY2(s.start(), qPrintable(s.failure()));
+    const std::string base = media.replace(QStringLiteral("%PORT%"), QString::number(s.mediaPort())).toStdString();
+    const Reply listing = get(s.primaryPort(), search("16", "", "price_asc", "", "", "", "1"), {{"Referer", "http://quelvar/"}});
+    QVERIFY2(listing.body.find("href=\"" + base + "/item/5\"") != std::string::npos, listing.body.c_str());
+    QVERIFY(listing.body.find("<a href=\"" + base + "/100\">") != std::string::npos);
+    const Reply answer = get(s.paipaiPort(), paipai("0", "80", "", "", "1"));
+    QVERIFY(gbkToUtf8(answer.body).find("<link>" + base + "/item/7</link>") != std::string::npos);
   }
 
   void refererMark_data()
@@ -529,9 +562,8 @@ private slots:
   void counterCountsInTheCatalogue()
   {
     auto countInFile = [this] {
-      SqliteCatalogue cat(m_fixture.toStdString());
       std::int64_t n = 0;
-      for (const auto &c : cat.viewCounts()) n += c.count;
+      for (const auto &c : TestBackend::open(m_fixture)->viewCounts()) n += c.count;
       return n;
     };
     const std::int64_t before = countInFile();
@@ -545,6 +577,103 @@ private slots:
     QCOMPARE(home.status, 200);
     QVERIFY2(home.body.find("<b id=\"total\">" + std::to_string(before + 3) + "</b>") != std::string::npos,
              home.body.c_str());
+  }
+
+  // Every answer of a server on PostgreSQL is byte for byte that of a server on the SQLite file
+  // over the same demo catalogue: every category answer of both trees, listing pages in every
+  // order with every filter, keyword and page, Paipai answers, goods and shop pages, the counter.
+  // Only the media port in links differs, and is read as one mark.
+  void bothStoresServeTheSameBytes()
+  {
+    if (!m_backend.isPostgres()) QSKIP("compares the file with PostgreSQL: runs as test_server_http_postgres");
+    auto writeDemo = [](const std::string &path, std::string *error) { return buildDemoCatalogue(path, DemoSize::Small, error); };
+    TestBackend::Store fileStore, dbStore;
+    std::string error;
+    QVERIFY2(m_backend.makeFile("same-bytes", writeDemo, &fileStore, &error), error.c_str());
+    QVERIFY2(m_backend.make("same-bytes", writeDemo, &dbStore, &error), error.c_str());
+    BundledServer file(fileStore.args), db(dbStore.args);
+    QVERIFY2(file.start(), qPrintable(file.failure()));
+    QVERIFY2(db.start(), qPrintable(db.failure()));
+
+    int compared = 0;
+    auto same = [&](Port port, const std::string &target) {
+      const httplib::Headers h = {{"Referer", "http://quelvar/"}};
+      Reply a = get(portOf(file, port), target, h), b = get(portOf(db, port), target, h);
+      for (auto [reply, media] : {std::pair{&a, file.mediaPort()}, std::pair{&b, db.mediaPort()}}) {
+        const std::string mark = "127.0.0.1:" + std::to_string(media);
+        for (std::size_t p; (p = reply->body.find(mark)) != std::string::npos;) reply->body.replace(p, mark.size(), "MEDIA");
+      }
+      ++compared;
+      if (a.status != b.status || a.contentType != b.contentType || a.body != b.body) {
+        qWarning("%s: file %d %s, database %d %s", target.c_str(), a.status, a.body.substr(0, 200).c_str(), b.status,
+                 b.body.substr(0, 200).c_str());
+        return false;
+      }
+      return a.status == 200 || a.status == 404;
+    };
+
+    // Both category trees, walked from the top through the answers themselves.
+    auto walk = [&](const std::function<std::string(const std::string &)> &pathOf) {
+      std::vector<std::string> parents = {"0"};
+      for (std::size_t i = 0; i < parents.size(); ++i) {
+        const std::string path = pathOf(parents[i]);
+        if (!same(Port::Primary, path)) return std::vector<std::string>{};
+        pugi::xml_document doc;
+        doc.load_string(get(file.primaryPort(), path).body.c_str());
+        for (auto c : doc.child("itemcats_get_response").child("item_cats").children("item_cat"))
+          if (std::string(c.child_value("is_parent")) == "true") parents.push_back(c.child_value("cid"));
+      }
+      return parents;
+    };
+    const auto taobao = walk([](const std::string &cid) { return "/taobao/tb_itemcats.php?parent_cid=" + cid + "&timestamp=1"; });
+    const auto paipaiCats = walk([](const std::string &cid) { return "/paipai/xmldata/" + cid + ".xml"; });
+    QVERIFY(paipaiCats.size() > 5);
+    QVERIFY(taobao.size() > 50);
+    QVERIFY2(same(Port::Primary, "/paipai/xmldata/77.xml"), "unknown Paipai category");
+
+    // Listing pages: every order over categories of each depth, filters, keywords, pages.
+    const char *sorts[] = {"commissionVolume_desc", "commissionRate_desc", "commissionNum_desc", "price_asc",
+                           "price_desc", "credit_desc", "bogus"};
+    const char *keywords[] = {"", "%E7%89%B9%E4%BB%B7", "T%E6%81%A4", "%E8%A3%99", "QV", "qv", "QV-1", "%25", "_", "%5C"};
+    for (const std::string &cid : {std::string("0"), taobao[1], taobao[taobao.size() / 2], std::string("4242")})
+      for (const char *sort : sorts)
+        for (const char *page : {"1", "2", "9"}) {
+          const std::string path = search(cid.c_str(), "", sort, "", "", "", page);
+          QVERIFY2(same(Port::Primary, path), path.c_str());
+        }
+    for (const char *keyword : keywords)
+      for (const char *area : {"", "%E6%B1%9F%E6%B5%99%E6%B2%AA", "%E5%8C%97%E4%BA%AC"})
+        for (const char *sort : {"commissionVolume_desc", "price_asc", "credit_desc"}) {
+          const std::string path = search("0", area, sort, keyword, "10", "800", "1");
+          QVERIFY2(same(Port::Primary, path), path.c_str());
+        }
+    for (const std::string &flags : {std::string("&auto_send=true"), std::string("&mall_item=true&is_guarantee=true"),
+                                     std::string("&start_credit=2diamond&end_credit=3crown")}) {
+      const std::string path = search("0", "", "sales_desc", "", "", "", "1") + flags;
+      QVERIFY2(same(Port::Primary, path), path.c_str());
+    }
+
+    // Paipai answers in each order, with keywords and addresses, and their pages.
+    for (const char *order : {"80", "6", "7", "9", "24"})
+      for (const char *keyword : {"", "%E7%89%B9%E4%BB%B7", "%E7%89%B9"})
+        for (const char *page : {"1", "2"}) {
+          const std::string path = paipai(paipaiCats.size() > 1 ? (order[0] == '8' ? "0" : paipaiCats[1].c_str()) : "0", order,
+                                          page[0] == '2' ? "%E6%B1%9F%E6%B5%99%E6%B2%AA" : "", keyword, page);
+          QVERIFY2(same(Port::Paipai, path), path.c_str());
+        }
+
+    // Goods and shop pages, known and unknown.
+    for (int id : {1, 2, 50, 333, 999999}) QVERIFY(same(Port::Media, "/item/" + std::to_string(id)));
+    for (int seller : {100001, 100014, 100027 + 13 * 100, 555}) QVERIFY(same(Port::Media, "/" + std::to_string(seller)));
+
+    // The counter page after the same views.
+    for (BundledServer *s : {&file, &db}) {
+      get(s->mediaPort(), "/counter/stat.js");
+      get(s->mediaPort(), "/counter/stat.js");
+      get(s->mediaPort(), "/counter/stat.gif");
+    }
+    QVERIFY(same(Port::Media, "/counter/"));
+    qInfo("%d answers compared", compared);
   }
 
   void updateFiles_data()
@@ -600,9 +729,13 @@ private slots:
     QFETCH(QString, size);
     QFETCH(qint64, atLeast);
     QFETCH(qint64, atMost);
-    BundledServer s(args);
+    TestBackend::Store store;
+    std::string error;
+    QVERIFY2(m_backend.fresh(std::string("first-start-") + QTest::currentDataTag(), &store, &error), error.c_str());
+    const QString file = QString::fromStdString(store.location);
+    BundledServer s(store.args + args);
     QVERIFY2(s.start(), qPrintable(s.failure()));
-    QVERIFY(QFileInfo::exists(s.dataFile()));
+    QVERIFY(m_backend.isPostgres() || QFileInfo::exists(file));
     const Reply top = get(s.primaryPort(), "/taobao/tb_itemcats.php?parent_cid=0&timestamp=1");
     pugi::xml_document doc;
     QVERIFY(doc.load_string(top.body.c_str()));
@@ -621,16 +754,16 @@ private slots:
 
     // A second start uses the file as it is.
     s.stop();
-    const QDateTime made = QFileInfo(s.dataFile()).lastModified();
+    const QDateTime made = QFileInfo(file).lastModified();
     QVERIFY2(s.start(), qPrintable(s.failure()));
     QCOMPARE(s.log().count(making), 1);
     QCOMPARE(titleOf(get(s.primaryPort(), all).body), title);
-    QCOMPARE(QFileInfo(s.dataFile()).lastModified(), made);
+    if (!m_backend.isPostgres()) QCOMPARE(QFileInfo(file).lastModified(), made);
     s.stop();
 
     // Asking for the other size over an existing file is refused rather than served silently.
     QProcess p;
-    p.start(BundledServer::binaryPath(), {QStringLiteral("--data"), s.dataFile(), QStringLiteral("--demo-size"),
+    p.start(BundledServer::binaryPath(), store.args + QStringList{QStringLiteral("--demo-size"),
                                           size == QLatin1String("full") ? QStringLiteral("small") : QStringLiteral("full"),
                                           QStringLiteral("--primary-port"), QStringLiteral("0"), QStringLiteral("--backup-port"),
                                           QStringLiteral("0"), QStringLiteral("--paipai-port"), QStringLiteral("0"),
@@ -652,6 +785,11 @@ private slots:
                                  << QStringLiteral("--version-answer");
     QTest::newRow("not a catalogue") << QStringList{QStringLiteral("--data"), QStringLiteral("%SELF%")} << 1
                                      << QStringLiteral("not a catalogue");
+    QTest::newRow("file and database") << QStringList{QStringLiteral("--data"), QStringLiteral("x.sqlite"), QStringLiteral("--database"),
+                                                      QStringLiteral("postgresql://127.0.0.1:1/x")}
+                                       << 2 << QStringLiteral("give one");
+    QTest::newRow("database not reachable") << QStringList{QStringLiteral("--database"), QStringLiteral("postgresql://u:secret@127.0.0.1:1/x")}
+                                            << 1 << QStringLiteral("cannot connect to database x on 127.0.0.1:1 as u");
   }
 
   void badOptionsStopTheStart()
@@ -664,7 +802,9 @@ private slots:
     p.start(BundledServer::binaryPath(), args);
     QVERIFY(p.waitForFinished(10000));
     QCOMPARE(p.exitCode(), exitCode);
-    QVERIFY2(QString::fromUtf8(p.readAllStandardError()).contains(message), qPrintable(message));
+    const QString said = QString::fromUtf8(p.readAllStandardError());
+    QVERIFY2(said.contains(message), qPrintable(said));
+    QVERIFY2(!said.contains(QStringLiteral("secret")), qPrintable(said));  // a password never shows
   }
 
   void busyPortStopsTheStart()

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: Quelvar
 #include "loopback_server.h"
 #include "net/http_get.h"
+#include "net/transfer_limits.h"
 #include "net/server_settings.h"
 #include "update/version_check.h"
 
@@ -73,7 +74,7 @@ void TestVersionCheck::status()
         QCOMPARE(backup.requestCount(), 1);
         // Later requests go to the fallback: a category fetch now reaches it.
         QByteArray buffer;
-        QCOMPARE(HttpGet(settings.serverHost(), QStringLiteral("/taobao/tb_itemcats.php?parent_cid=0"), buffer), 1);
+        QCOMPARE(HttpGet(settings.serverHost(), QStringLiteral("/taobao/tb_itemcats.php?parent_cid=0"), buffer, kCategoryAnswerLimit), 1);
         QCOMPARE(backup.requestCount(), 2);
     } else if (!onBackup) {
         QCOMPARE(backup.requestCount(), 0);

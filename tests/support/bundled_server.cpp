@@ -53,8 +53,9 @@ bool BundledServer::start(int timeoutMs)
                       QStringLiteral("--primary-port"), QStringLiteral("0"),
                       QStringLiteral("--backup-port"), QStringLiteral("0"),
                       QStringLiteral("--paipai-port"), QStringLiteral("0"),
-                      QStringLiteral("--media-port"), QStringLiteral("0"),
-                      QStringLiteral("--data"), dataFile()};
+                      QStringLiteral("--media-port"), QStringLiteral("0")};
+  // A server on a database has no file; a given "--data" overrides this one.
+  if (!m_extra.contains(QStringLiteral("--database"))) args << QStringLiteral("--data") << dataFile();
   args += m_extra;
 
   m_process = std::make_unique<QProcess>();

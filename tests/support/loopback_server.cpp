@@ -167,29 +167,45 @@ void LoopbackServer::serve(int fd)
     };
     pause(r.delayMs);
 
-    if (r.mode == Response::Mode::SilentAfterAccept) {
-        while (!m_stop.load()) { // hold the connection open, say nothing
+    auto holdOpen = [&] { // say nothing more until the client or the server goes
+        while (!m_stop.load()) {
             pollfd p{fd, POLLIN, 0};
             if (::poll(&p, 1, 20) > 0 && ::recv(fd, buf, sizeof buf, 0) <= 0)
                 break;
         }
+    };
+    auto sendBody = [&](qsizetype size) {
+        if (r.chunkDelayMs <= 0)
+            return sendAll(fd, r.body.constData(), size);
+        for (qsizetype off = 0; off < size && !m_stop.load(); off += r.chunkSize) {
+            if (!sendAll(fd, r.body.constData() + off, qMin<qsizetype>(r.chunkSize, size - off)))
+                return false;
+            pause(r.chunkDelayMs);
+        }
+        return true;
+    };
+
+    if (r.mode == Response::Mode::SilentAfterAccept) {
+        holdOpen();
     } else if (!m_stop.load()) {
+        const bool endless = r.mode == Response::Mode::Endless;
         QByteArray out = "HTTP/1.1 " + QByteArray::number(r.status) + ' ' + reasonPhrase(r.status) + "\r\n";
         out += "Content-Type: " + r.contentType + "\r\n";
-        out += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\n";
+        if (!endless)
+            out += "Content-Length: " + QByteArray::number(r.announcedLength >= 0 ? r.announcedLength : r.body.size()) + "\r\n";
         for (const auto &h : r.extraHeaders)
             out += h.first + ": " + h.second + "\r\n";
         out += "Connection: close\r\n\r\n";
         sendAll(fd, out.constData(), out.size());
-        const bool cut = r.mode == Response::Mode::CloseMidBody || r.mode == Response::Mode::ResetMidBody;
+        const bool cut = r.mode == Response::Mode::CloseMidBody || r.mode == Response::Mode::ResetMidBody
+            || r.mode == Response::Mode::StallMidBody;
         const qsizetype bodySize = cut ? r.body.size() / 2 : r.body.size();
-        if (r.chunkDelayMs > 0) {
-            for (qsizetype off = 0; off < bodySize && !m_stop.load(); off += r.chunkSize) {
-                sendAll(fd, r.body.constData() + off, qMin<qsizetype>(r.chunkSize, bodySize - off));
-                pause(r.chunkDelayMs);
+        if (endless) {
+            while (!m_stop.load() && !r.body.isEmpty() && sendBody(bodySize)) {
             }
-        } else {
-            sendAll(fd, r.body.constData(), bodySize);
+        } else if (sendBody(bodySize)
+                   && (r.mode == Response::Mode::StallMidBody || r.announcedLength > r.body.size())) {
+            holdOpen();
         }
         if (r.mode == Response::Mode::ResetMidBody) {
             linger l{1, 0}; // close with RST instead of FIN

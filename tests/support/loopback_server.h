@@ -38,6 +38,8 @@ public:
             CloseMidBody,    // announces the full length, sends half the body, closes
             ResetMidBody,    // as CloseMidBody but ends with a TCP reset
             SilentAfterAccept, // reads the request and never answers
+            StallMidBody,    // announces the full length, sends half the body, then holds the connection open
+            Endless,         // announces no length and sends the body over and over until the client goes
         };
         int status = 200;
         QByteArray contentType = "text/html";
@@ -47,6 +49,9 @@ public:
         int chunkDelayMs = 0;          // when > 0, the body goes out in pieces of chunkSize with this pause
         int chunkSize = 4096;
         QList<QPair<QByteArray, QByteArray>> extraHeaders;
+        // When >= 0, the Content-Length sent in place of the body's own. Announcing more than is
+        // sent keeps the connection open after the body, as a server that lies about the length.
+        qint64 announcedLength = -1;
     };
 
     using Handler = std::function<Response(const Request &)>;

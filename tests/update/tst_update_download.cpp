@@ -1,18 +1,28 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: Quelvar
+#include "fifo_release.h"
 #include "loopback_server.h"
 #include "update/update_download.h"
 #include "update/update_signing.h"
 #include "update_fixture.h"
 
+#include "net/http_get.h"
+#include "net/transfer_limits.h"
+
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <optional>
+#include <thread>
+
+#include <sys/stat.h>
 
 using Mode = LoopbackServer::Response::Mode;
 Q_DECLARE_METATYPE(LoopbackServer::Response::Mode)
@@ -33,11 +43,14 @@ struct UpdateServer
 {
     LoopbackServer::Response file;
     std::optional<QByteArray> signature; // none: 404
+    std::optional<LoopbackServer::Response> signatureReply; // in place of signature, as it is
     LoopbackServer server{[this](const LoopbackServer::Request &req) {
         LoopbackServer::Response r;
         r.contentType = "application/octet-stream";
         if (req.target == "/taobao/qvr.exe")
             return file;
+        if (req.target == "/taobao/qvr.exe.sig" && signatureReply)
+            return *signatureReply;
         if (req.target == "/taobao/qvr.exe.sig" && signature) {
             r.body = *signature;
             return r;
@@ -55,6 +68,37 @@ struct UpdateServer
         return t;
     }
 };
+
+// A file outside the program's folder for a link named temp.dat to point at: it must never change.
+struct OutsideFile
+{
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("victim"));
+    bool ok() const { return dir.isValid() && ReadAll(path) == "keep me"; }
+    OutsideFile()
+    {
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write("keep me");
+    }
+};
+
+// Makes path what kind names: "file" (a download cut short), "link" (to target), "fifo" or
+// "folder"; "none" leaves nothing there.
+bool placeAt(const QString &path, const QString &kind, const QString &target)
+{
+    if (kind == u"file") {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write("a download cut short") > 0;
+    }
+    if (kind == u"link")
+        return QFile::link(target, path);
+    if (kind == u"fifo")
+        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    if (kind == u"folder")
+        return QDir().mkdir(path);
+    return kind == u"none";
+}
 
 // Hooks that record what the worker asked the window and the system to do.
 struct Recorder
@@ -96,6 +140,15 @@ private Q_SLOTS:
     void killedMidDownload();
     void leftoverCleanup_data();
     void leftoverCleanup();
+    void cleanupLeavesARunningDownload();
+    void sizeLimit_data();
+    void sizeLimit();
+    void stallingServer_data();
+    void stallingServer();
+    void hostileTempName_data();
+    void hostileTempName();
+    void updatePress_data();
+    void updatePress();
     void progressLabel_data();
     void progressLabel();
 
@@ -325,25 +378,231 @@ void TestUpdateDownload::killedMidDownload()
 
 void TestUpdateDownload::leftoverCleanup_data()
 {
-    QTest::addColumn<bool>("leftover");
-    QTest::newRow("del.dat there") << true;
-    QTest::newRow("no del.dat") << false;
+    QTest::addColumn<bool>("aside");     // a del.dat of an earlier update
+    QTest::addColumn<QString>("temp");   // what temp.dat is: none, file, link, fifo
+    QTest::newRow("del.dat and a cut download") << true << QStringLiteral("file");
+    QTest::newRow("only a cut download") << false << QStringLiteral("file");
+    QTest::newRow("only del.dat") << true << QStringLiteral("none");
+    QTest::newRow("nothing there") << false << QStringLiteral("none");
+    // Neither is opened or followed: the link goes, what it points to stays; the FIFO goes
+    // without anyone waiting for a writer.
+    QTest::newRow("temp.dat links outside") << false << QStringLiteral("link");
+    QTest::newRow("temp.dat is a FIFO") << true << QStringLiteral("fifo");
 }
 
 void TestUpdateDownload::leftoverCleanup()
 {
-    QFETCH(bool, leftover);
+    QFETCH(bool, aside);
+    QFETCH(QString, temp);
     ScratchProgram dir;
     QVERIFY(dir.ok());
-    if (leftover)
-        QVERIFY(dir.put(QStringLiteral("del.dat"), "old program"));
-    QVERIFY(dir.put(QStringLiteral("temp.dat"), "a download"));
+    const OutsideFile victim;
+    QVERIFY(victim.ok());
+    if (aside)
+        QVERIFY(placeAt(dir.aside(), QStringLiteral("link"), victim.path)); // removed, not followed
+    QVERIFY(placeAt(dir.temp(), temp, victim.path));
     QVERIFY(dir.put(QStringLiteral("del.dat.keep"), "someone else's"));
     RemoveUpdateLeftover(dir.program());
+    QVERIFY(!QFileInfo(dir.aside()).exists() && !QFileInfo(dir.aside()).isSymLink());
+    QVERIFY(!QFileInfo(dir.temp()).exists() && !QFileInfo(dir.temp()).isSymLink());
+    QCOMPARE(ReadAll(dir.program()), OldProgramBytes());
+    QCOMPARE(ReadAll(victim.path), QByteArray("keep me"));
+    QCOMPARE(ReadAll(dir.file(QStringLiteral("del.dat.keep"))), QByteArray("someone else's"));
+}
+
+// The clean-up of a start that comes while the user's download runs leaves its temp.dat alone:
+// removing it would lose the download.
+void TestUpdateDownload::cleanupLeavesARunningDownload()
+{
+    ScratchProgram dir;
+    QVERIFY(dir.ok());
+    QVERIFY(dir.put(QStringLiteral("del.dat"), "the program before an earlier update"));
+    UpdateServer srv;
+    srv.file.body = randomBytes(64 * 1024);
+    srv.file.mode = Mode::StallMidBody;
+    std::atomic<bool> abort{false};
+    std::atomic<int> result{99};
+    Recorder rec;
+    const UpdateHooks hooks = rec.hooks();
+    std::thread worker([&] {
+        SetTransferAbortFlag(&abort);
+        result = UpdateDownloadThread(dir.program(), srv.url(), m_vendor.publicKey, hooks);
+    });
+    const auto stop = qScopeGuard([&] {
+        abort = true;
+        worker.join();
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(dir.temp()).size(), qint64(32 * 1024), 20000);
+    RemoveUpdateLeftover(dir.program());
+    QCOMPARE(QFileInfo(dir.temp()).size(), qint64(32 * 1024));
+    QVERIFY(QFileInfo::exists(dir.aside()));
+    abort = true;
+    QTRY_COMPARE_WITH_TIMEOUT(result.load(), -1, 20000);
+    // Once it has ended, the next clean-up takes both.
+    RemoveUpdateLeftover(dir.program());
+    QVERIFY(!QFileInfo::exists(dir.temp()));
     QVERIFY(!QFileInfo::exists(dir.aside()));
     QCOMPARE(ReadAll(dir.program()), OldProgramBytes());
-    QCOMPARE(ReadAll(dir.temp()), QByteArray("a download"));
-    QCOMPARE(ReadAll(dir.file(QStringLiteral("del.dat.keep"))), QByteArray("someone else's"));
+}
+
+void TestUpdateDownload::sizeLimit_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("bodySize");
+    QTest::addColumn<qint64>("announced"); // -1: the body's own length
+    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("progress"); // any "已下载" label
+    constexpr int limit = 64 * 1024;
+    QTest::newRow("exactly the limit, signed") << int(Mode::Normal) << limit << qint64(-1) << 0 << true;
+    // Refused on its head: no temp.dat is ever made, no byte of the body read.
+    QTest::newRow("one byte over, signed") << int(Mode::Normal) << limit + 1 << qint64(-1) << -1 << false;
+    QTest::newRow("announces 1 GB, sends a little and waits") << int(Mode::Normal) << 1024 << (qint64(1) << 30) << -1
+                                                              << false;
+    // Cut at the limit, instead of filling the disk for as long as the server sends.
+    QTest::newRow("endless") << int(Mode::Endless) << 10000 << qint64(-1) << -1 << true;
+}
+
+void TestUpdateDownload::sizeLimit()
+{
+    QFETCH(int, mode);
+    QFETCH(int, bodySize);
+    QFETCH(qint64, announced);
+    QFETCH(int, result);
+    QFETCH(bool, progress);
+    constexpr int limit = 64 * 1024;
+    ScratchProgram dir;
+    QVERIFY(dir.ok());
+    UpdateServer srv;
+    srv.file.body = randomBytes(bodySize);
+    srv.file.mode = Mode(mode);
+    srv.file.announcedLength = announced;
+    srv.signature = SignUpdate(m_vendor.privatePem, srv.file.body);
+    Recorder rec;
+    QCOMPARE(UpdateDownloadThread(dir.program(), srv.url(), m_vendor.publicKey, rec.hooks(), limit), result);
+    QCOMPARE(ReadAll(dir.program()), result == 0 ? srv.file.body : OldProgramBytes());
+    QCOMPARE(QFileInfo::exists(dir.aside()), result == 0);
+    // Over the limit, the file is gone at once; the signature is never asked for.
+    QVERIFY(!QFileInfo::exists(dir.temp()));
+    QCOMPARE(srv.targets().size(), result == 0 ? 2 : 1);
+    QCOMPARE(!rec.labels.isEmpty(), progress);
+    for (const QString &l : std::as_const(rec.labels)) {
+        if (l != DownloadDoneLabel())
+            QVERIFY2(l.mid(4, l.size() - 6).toInt() <= limit / 1024, qPrintable(l));
+    }
+    QCOMPARE(rec.closes, result == 0 ? 1 : 0);
+}
+
+void TestUpdateDownload::stallingServer_data()
+{
+    QTest::addColumn<QString>("stalls");   // the file or its signature
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<qint64>("announced"); // -1: the body's own length
+    QTest::addColumn<int>("chunkDelayMs"); // > 0: a byte at a time with this pause
+    QTest::addColumn<bool>("tempLeft");
+    const QString file = QStringLiteral("file"), sig = QStringLiteral("signature");
+    // A network error: the download as far as it got stays for the start-up clean-up.
+    QTest::newRow("file stalls mid-body") << file << int(Mode::StallMidBody) << qint64(-1) << 0 << true;
+    QTest::newRow("file announces more than it sends") << file << int(Mode::Normal) << qint64(1) << 0 << true;
+    QTest::newRow("file trickles a byte every 2 s") << file << int(Mode::Normal) << qint64(-1) << 2000 << true;
+    // No signature to check: rejected, the file removed.
+    QTest::newRow("signature server silent") << sig << int(Mode::SilentAfterAccept) << qint64(-1) << 0 << false;
+    QTest::newRow("signature announces more than it sends") << sig << int(Mode::Normal) << qint64(1) << 0 << false;
+    QTest::newRow("signature trickles a byte every 2 s") << sig << int(Mode::Normal) << qint64(-1) << 2000 << false;
+}
+
+void TestUpdateDownload::stallingServer()
+{
+    QFETCH(QString, stalls);
+    QFETCH(int, mode);
+    QFETCH(qint64, announced);
+    QFETCH(int, chunkDelayMs);
+    QFETCH(bool, tempLeft);
+    // The product's 1 byte/s over 30 s, scaled down in time; the rule is the same.
+    SetLowSpeedLimitForTests({100, 2});
+    const auto restore = qScopeGuard([] { SetLowSpeedLimitForTests(kLowSpeedLimit); });
+    ScratchProgram dir;
+    QVERIFY(dir.ok());
+    UpdateServer srv;
+    srv.file.body = NewProgramBytes();
+    const QByteArray signature = SignUpdate(m_vendor.privatePem, srv.file.body);
+    LoopbackServer::Response hostile;
+    hostile.mode = Mode(mode);
+    hostile.body = stalls == u"file" ? srv.file.body : signature;
+    if (announced > 0)
+        hostile.announcedLength = hostile.body.size() * 2;
+    if (chunkDelayMs > 0) {
+        hostile.body = hostile.body.left(1000);
+        hostile.chunkSize = 1;
+        hostile.chunkDelayMs = chunkDelayMs;
+    }
+    if (stalls == u"file") {
+        srv.file = hostile;
+        srv.signature = signature;
+    } else {
+        srv.signatureReply = hostile;
+    }
+    Recorder rec;
+    QCOMPARE(UpdateDownloadThread(dir.program(), srv.url(), m_vendor.publicKey, rec.hooks()), -1);
+    QCOMPARE(ReadAll(dir.program()), OldProgramBytes());
+    QVERIFY(QFileInfo(dir.program()).isExecutable());
+    QVERIFY(!QFileInfo::exists(dir.aside()));
+    QCOMPARE(QFileInfo::exists(dir.temp()), tempLeft);
+    QCOMPARE(rec.startedFiles, QStringList());
+    QCOMPARE(rec.closes, 0);
+    QCOMPARE(rec.labels.contains(DownloadDoneLabel()), stalls == u"signature");
+}
+
+void TestUpdateDownload::hostileTempName_data()
+{
+    QTest::addColumn<QString>("temp");      // link, fifo, folder
+    QTest::addColumn<QString>("signature"); // good, other
+    QTest::addColumn<int>("result");
+    // What has the name goes first, and the download makes a file of its own: the link's
+    // target is never written, the FIFO never opened.
+    QTest::newRow("link to a file outside, good update") << QStringLiteral("link") << QStringLiteral("good") << 0;
+    QTest::newRow("link to a file outside, bad signature") << QStringLiteral("link") << QStringLiteral("other") << -1;
+    QTest::newRow("FIFO, good update") << QStringLiteral("fifo") << QStringLiteral("good") << 0;
+    QTest::newRow("FIFO, bad signature") << QStringLiteral("fifo") << QStringLiteral("other") << -1;
+    // What cannot be removed is refused: nothing is written, the program stays.
+    QTest::newRow("folder") << QStringLiteral("folder") << QStringLiteral("good") << -1;
+}
+
+void TestUpdateDownload::hostileTempName()
+{
+    QFETCH(QString, temp);
+    QFETCH(QString, signature);
+    QFETCH(int, result);
+    ScratchProgram dir;
+    QVERIFY(dir.ok());
+    const OutsideFile victim;
+    QVERIFY(victim.ok());
+    QVERIFY(placeAt(dir.temp(), temp, victim.path));
+
+    UpdateServer srv;
+    srv.file.body = NewProgramBytes();
+    srv.signature = SignUpdate(signature == u"good" ? m_vendor.privatePem : m_other.privatePem, srv.file.body);
+    Recorder rec;
+    const UpdateHooks hooks = rec.hooks();
+    std::atomic<int> got{99};
+    std::thread worker([&] { got = UpdateDownloadThread(dir.program(), srv.url(), m_vendor.publicKey, hooks); });
+    const auto join = qScopeGuard([&] {
+        if (got.load() == 99)
+            ReleaseFifoWriter(dir.temp());
+        worker.join();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(got.load() != 99, 20000);
+    QCOMPARE(got.load(), result);
+    QCOMPARE(ReadAll(victim.path), QByteArray("keep me"));
+    QCOMPARE(ReadAll(dir.program()), result == 0 ? srv.file.body : OldProgramBytes());
+    if (temp == u"folder") {
+        QVERIFY(QFileInfo(dir.temp()).isDir());
+        QCOMPARE(srv.targets(), QList<QByteArray>{"/taobao/qvr.exe"});
+        QCOMPARE(rec.labels, QStringList());
+    } else {
+        QVERIFY(!QFileInfo(dir.temp()).exists() && !QFileInfo(dir.temp()).isSymLink());
+    }
+    if (result == 0)
+        QTRY_COMPARE_WITH_TIMEOUT(dir.started(), QStringList{QStringLiteral("new")}, 20000);
 }
 
 void TestUpdateDownload::progressLabel_data()
@@ -363,6 +622,26 @@ void TestUpdateDownload::progressLabel()
     QFETCH(quint32, bytes);
     QFETCH(QString, label);
     QCOMPARE(DownloadedLabel(bytes), label);
+}
+
+void TestUpdateDownload::updatePress_data()
+{
+    QTest::addColumn<bool>("selfUpdate");
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<int>("press");
+    QTest::newRow("self-update, idle") << true << false << int(UpdatePress::Download);
+    // A second download would write into the same temp.dat.
+    QTest::newRow("self-update, download running") << true << true << int(UpdatePress::Ignore);
+    QTest::newRow("packaged") << false << false << int(UpdatePress::OpenVendorSite);
+    QTest::newRow("packaged, flag set anyhow") << false << true << int(UpdatePress::OpenVendorSite);
+}
+
+void TestUpdateDownload::updatePress()
+{
+    QFETCH(bool, selfUpdate);
+    QFETCH(bool, running);
+    QFETCH(int, press);
+    QCOMPARE(int(DecideUpdatePress(selfUpdate, running)), press);
 }
 
 QTEST_GUILESS_MAIN(TestUpdateDownload)

@@ -3,6 +3,7 @@
 #include "update/update_signature.h"
 #include "update/update_signing.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -16,15 +17,38 @@ QByteArray readAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-int runTool(const QStringList &args, QByteArray *out = nullptr)
+int run(const QString &program, const QStringList &args, QByteArray *out = nullptr)
 {
     QProcess p;
-    p.start(QStringLiteral(UPDATE_SIGN_TOOL), args);
+    p.start(program, args);
     if (!p.waitForFinished(60000))
         return -1;
     if (out)
         *out = p.readAllStandardOutput();
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+int runTool(const QStringList &args, QByteArray *out = nullptr)
+{
+    return run(QStringLiteral(UPDATE_SIGN_TOOL), args, out);
+}
+
+// Plain Ed25519 over the whole message, through the openssl tool.
+QByteArray signWhole(const QByteArray &privatePem, const QByteArray &message)
+{
+    QTemporaryDir dir;
+    const QString key = dir.filePath(QStringLiteral("k.pem")), in = dir.filePath(QStringLiteral("m")),
+                  out = dir.filePath(QStringLiteral("s"));
+    for (const auto &[path, bytes] : {std::pair{key, privatePem}, std::pair{in, message}}) {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            return {};
+    }
+    if (run(QStringLiteral("openssl"), {QStringLiteral("pkeyutl"), QStringLiteral("-sign"), QStringLiteral("-inkey"), key,
+                                        QStringLiteral("-rawin"), QStringLiteral("-in"), in, QStringLiteral("-out"), out})
+        != 0)
+        return {};
+    return readAll(out);
 }
 } // namespace
 
@@ -39,6 +63,9 @@ private Q_SLOTS:
     void compiledKeyIsTheDemoKey();
     void toolSignsWhatTheProgramAccepts();
     void toolKeepsKeysOutOfWorkTrees();
+    void digestOfAStream_data();
+    void digestOfAStream();
+    void openSslToolSignsTheSameWay();
 };
 
 void TestUpdateSignature::verify_data()
@@ -68,7 +95,14 @@ void TestUpdateSignature::verify_data()
     QTest::newRow("no signature") << file << QByteArray() << vendor.publicKey << false;
     QTest::newRow("signature cut short") << file << good.left(63) << vendor.publicKey << false;
     QTest::newRow("signature with a byte more") << file << good + 'x' << vendor.publicKey << false;
-    QTest::newRow("empty file, signed") << QByteArray() << SignUpdate(vendor.privatePem, QByteArray()) << vendor.publicKey << false;
+    // The vendor's key over the digest of nothing: an empty file is still refused.
+    const QByteArray emptyDigest = QByteArray::fromHex("cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9ce"
+                                                       "47d0d13c5d85f2b0ff8318d2877eec2f63b931bd47417a81a538327af927da3e");
+    QTest::newRow("empty file, signed") << QByteArray() << SignUpdateDigest(vendor.privatePem, emptyDigest)
+                                        << vendor.publicKey << false;
+    // A signature over the file itself, as an older tool made it, is not one over its digest.
+    QTest::newRow("signed the file, not its digest") << file << signWhole(vendor.privatePem, file) << vendor.publicKey
+                                                     << false;
     QTest::newRow("no key") << file << good << QByteArray() << false;
     QTest::newRow("key cut short") << file << good << vendor.publicKey.left(31) << false;
 }
@@ -157,6 +191,46 @@ void TestUpdateSignature::toolKeepsKeysOutOfWorkTrees()
     const QString keys = dir.filePath(QStringLiteral("project/secrets/keys"));
     QVERIFY(runTool({QStringLiteral("keygen"), keys}) != 0);
     QVERIFY(!QFileInfo::exists(keys));
+}
+
+void TestUpdateSignature::digestOfAStream_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::newRow("one byte") << 1;
+    QTest::newRow("one read piece") << 64 * 1024;
+    QTest::newRow("pieces and a remainder") << 3 * 64 * 1024 + 17;
+}
+
+void TestUpdateSignature::digestOfAStream()
+{
+    QFETCH(int, size);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char((i * 131) >> 3);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("f"));
+    QFile w(path);
+    QVERIFY(w.open(QIODevice::WriteOnly) && w.write(bytes) == size);
+    w.close();
+    QFile r(path);
+    QVERIFY(r.open(QIODevice::ReadOnly));
+    const QByteArray streamed = UpdateFileDigest(r);
+    QCOMPARE(streamed.size(), kUpdateDigestSize);
+    QCOMPARE(streamed, UpdateDigest(bytes));
+    QCOMPARE(streamed, QCryptographicHash::hash(bytes, QCryptographicHash::Sha512));
+}
+
+// The format is plain Ed25519 over the SHA-512 digest, so that a vendor can sign with the
+// openssl tool alone; and the signing tool reads its file as a stream.
+void TestUpdateSignature::openSslToolSignsTheSameWay()
+{
+    const UpdateKeyPair vendor = GenerateUpdateKeyPair();
+    const QByteArray file = QByteArray("release ").repeated(40000);
+    const QByteArray viaTool = signWhole(vendor.privatePem, UpdateDigest(file));
+    if (viaTool.isEmpty())
+        QSKIP("no openssl tool");
+    QVERIFY(VerifyUpdateSignature(file, viaTool, vendor.publicKey));
+    QCOMPARE(viaTool, SignUpdate(vendor.privatePem, file)); // Ed25519 signatures are deterministic
 }
 
 QTEST_GUILESS_MAIN(TestUpdateSignature)

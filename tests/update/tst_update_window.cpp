@@ -5,6 +5,8 @@
 // small program as the running program.
 #include "app/qvr_dlg.h"
 #include "browser/browser_setup.h"
+#include "browser/system_browser.h"
+#include "build_settings.h"
 #include "loopback_server.h"
 #include "net/server_settings.h"
 #include "net/worker_hub.h"
@@ -22,6 +24,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -88,6 +91,7 @@ class TestUpdateWindow : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
+    void init();
     void cleanup();
     void goodUpdateReplacesAndCloses_data();
     void goodUpdateReplacesAndCloses();
@@ -96,11 +100,21 @@ private Q_SLOTS:
     void startupCleanup_data();
     void startupCleanup();
     void closingDoesNotWaitForCleanup();
+    void packagedBuildOpensVendorSite();
 };
 
 void TestUpdateWindow::initTestCase()
 {
     QVERIFY(!OldProgramBytes().isEmpty());
+}
+
+void TestUpdateWindow::init()
+{
+    const bool packagedCase = qstrcmp(QTest::currentTestFunction(), "packagedBuildOpensVendorSite") == 0;
+    if (packagedCase && SelfUpdateBuild())
+        QSKIP("built with QUELVAR_SELF_UPDATE=ON: the program downloads its updates");
+    if (!packagedCase && !SelfUpdateBuild())
+        QSKIP("built with QUELVAR_SELF_UPDATE=OFF: the program never replaces itself");
 }
 
 void TestUpdateWindow::cleanup()
@@ -244,6 +258,9 @@ void TestUpdateWindow::startupCleanup_data()
     QTest::newRow("no del.dat") << false;
 }
 
+// Both leftovers go: the program file moved aside by an update, and a download cut short
+// when its process was killed.
+
 void TestUpdateWindow::startupCleanup()
 {
     QFETCH(bool, leftover);
@@ -251,7 +268,7 @@ void TestUpdateWindow::startupCleanup()
     QVERIFY(dir.ok());
     if (leftover)
         QVERIFY(dir.put(QStringLiteral("del.dat"), "the program before the update"));
-    QVERIFY(dir.put(QStringLiteral("temp.dat"), "not the clean-up's business"));
+    QVERIFY(dir.put(QStringLiteral("temp.dat"), "a download cut short by kill -9"));
     ScriptedVendor vendor;
     ServerSettings settings(vendor.server.host(), vendor.server.host(), vendor.server.host());
     SetRunningProgramPath(dir.program());
@@ -261,8 +278,8 @@ void TestUpdateWindow::startupCleanup()
     // long before against this loopback server.
     QTRY_COMPARE_WITH_TIMEOUT(hub.runningWorkers(), 0, 30000);
     QVERIFY(!QFileInfo::exists(dir.aside()));
+    QVERIFY(!QFileInfo::exists(dir.temp()));
     QCOMPARE(ReadAll(dir.program()), OldProgramBytes());
-    QCOMPARE(ReadAll(dir.temp()), QByteArray("not the clean-up's business"));
 }
 
 void TestUpdateWindow::closingDoesNotWaitForCleanup()
@@ -279,6 +296,41 @@ void TestUpdateWindow::closingDoesNotWaitForCleanup()
     hub.shutdown();
     QCOMPARE(hub.runningWorkers(), 0);
     QVERIFY(QFileInfo::exists(dir.aside()));
+}
+
+// Built for a package, the program file belongs to the package manager: the version label
+// still tells of the newer version, and 更新程序 sends the user to the vendor site, each time,
+// without a download and without touching the program's folder.
+void TestUpdateWindow::packagedBuildOpensVendorSite()
+{
+    ScratchProgram dir;
+    QVERIFY(dir.ok());
+    QVERIFY(dir.put(QStringLiteral("del.dat"), "not ours to remove"));
+    ScriptedVendor vendor;
+    vendor.file.body = NewProgramBytes();
+    ServerSettings settings(vendor.server.host(), vendor.server.host(), vendor.server.host());
+    QList<QUrl> opened;
+    const SystemBrowserOpener before = SetSystemBrowserOpener([&opened](const QUrl &url) { opened << url; });
+    const auto restore = qScopeGuard([before] { SetSystemBrowserOpener(before); });
+    SetRunningProgramPath(dir.program());
+    WorkerHub hub;
+    CQVRDlg dlg(settings, hub);
+    dlg.show();
+    QTRY_VERIFY_WITH_TIMEOUT(updateButton(dlg)->isVisible(), 20000);
+    QCOMPARE(label(dlg), QString::fromUtf16(u"发现新版本,建议您更新"));
+    for (int press = 1; press <= 2; ++press) {
+        QTest::mouseClick(updateButton(dlg), Qt::LeftButton);
+        QCOMPARE(opened.size(), press);
+        QCOMPARE(opened.last(), QUrl(QStringLiteral(QUELVAR_VENDOR_SITE_URL)));
+        QVERIFY(!dlg.updateRunning());
+    }
+    // No clean-up sleeps among the start-up's workers, and none of them asked for the file.
+    QTRY_COMPARE_WITH_TIMEOUT(hub.runningWorkers(), 0, 20000);
+    QCOMPARE(vendor.updateRequests(), 0);
+    QCOMPARE(label(dlg), QString::fromUtf16(u"发现新版本,建议您更新"));
+    QCOMPARE(ReadAll(dir.aside()), QByteArray("not ours to remove"));
+    QVERIFY(!QFileInfo::exists(dir.temp()));
+    QCOMPARE(ReadAll(dir.program()), OldProgramBytes());
 }
 
 int main(int argc, char **argv)

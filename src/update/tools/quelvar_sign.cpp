@@ -6,6 +6,11 @@
 //   quelvar-sign pubkey PRIVATE.pem    prints the public key as 64 hex digits (the build setting)
 //   quelvar-sign sign PRIVATE.pem FILE [SIG]   64-byte raw signature into SIG (default FILE.sig)
 //   quelvar-sign verify PUBLIC_HEX FILE SIG    exit 0 when the signature is good
+// The signature is Ed25519 over the file's SHA-512 digest, and the file is read as a stream,
+// so that a release of any size is signed without holding it in memory. The same with the
+// openssl tool:
+//   openssl dgst -sha512 -binary FILE > FILE.sha512
+//   openssl pkeyutl -sign -inkey PRIVATE.pem -rawin -in FILE.sha512 -out FILE.sig
 #include "update/update_signature.h"
 #include "update/update_signing.h"
 
@@ -32,6 +37,21 @@ int fail(const QString &message)
 {
     std::fprintf(stderr, "quelvar-sign: %s\n", message.toLocal8Bit().constData());
     return 1;
+}
+
+// The file's digest, read piece by piece; empty when it cannot be read or is empty.
+QByteArray fileDigest(const QString &path, QString *problem)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *problem = QStringLiteral("cannot read %1").arg(path);
+        return {};
+    }
+    const QByteArray digest = UpdateFileDigest(f);
+    if (digest.isEmpty())
+        *problem = f.size() == 0 ? QStringLiteral("%1 is empty; an empty file is never accepted as an update").arg(path)
+                                 : QStringLiteral("cannot read %1").arg(path);
+    return digest;
 }
 
 bool readFile(const QString &path, QByteArray &bytes)
@@ -103,14 +123,14 @@ int pubkey(const QString &keyFile)
 
 int sign(const QString &keyFile, const QString &file, const QString &sigFile)
 {
-    QByteArray pem, data;
+    QByteArray pem;
     if (!readFile(keyFile, pem))
         return fail(QStringLiteral("cannot read %1").arg(keyFile));
-    if (!readFile(file, data))
-        return fail(QStringLiteral("cannot read %1").arg(file));
-    if (data.isEmpty())
-        return fail(QStringLiteral("%1 is empty; an empty file is never accepted as an update").arg(file));
-    const QByteArray signature = SignUpdate(pem, data);
+    QString problem;
+    const QByteArray digest = fileDigest(file, &problem);
+    if (digest.isEmpty())
+        return fail(problem);
+    const QByteArray signature = SignUpdateDigest(pem, digest);
     if (signature.isEmpty())
         return fail(QStringLiteral("%1 holds no Ed25519 private key").arg(keyFile));
     QFile::remove(sigFile);
@@ -125,10 +145,14 @@ int verify(const QString &publicHex, const QString &file, const QString &sigFile
     const QByteArray key = DecodePublicKeyHex(publicHex);
     if (key.isEmpty())
         return fail(QStringLiteral("the public key must be 64 hex digits"));
-    QByteArray data, signature;
-    if (!readFile(file, data) || !readFile(sigFile, signature))
-        return fail(QStringLiteral("cannot read %1 or %2").arg(file, sigFile));
-    if (!VerifyUpdateSignature(data, signature, key))
+    QByteArray signature;
+    if (!readFile(sigFile, signature))
+        return fail(QStringLiteral("cannot read %1").arg(sigFile));
+    QString problem;
+    const QByteArray digest = fileDigest(file, &problem);
+    if (digest.isEmpty())
+        return fail(problem);
+    if (!VerifyUpdateDigest(digest, signature, key))
         return fail(QStringLiteral("the signature of %1 does not verify").arg(file));
     return 0;
 }
