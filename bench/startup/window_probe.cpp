@@ -7,6 +7,13 @@
 //
 //   bench_window_probe --primary=H:P --backup=H:P --paipai=H:P [--tabs=N] [--engine-flags=...]
 //                      [--drawing=gl]   (the engine's GL drawing instead of the program's)
+//                      [--keep-recent=N] [--keep-shown-ms=MS]   (the hidden tabs' lifecycle policy)
+//
+// Its tabs after the first are searches through the search handler, each in a category and with a
+// keyword of its own ("tab_url <address>" for each). Besides the protocol of probe_common.h it
+// prints "lives <frozen> <discarded>" and "settle_gap_ms <ms>" before "ready", "click_url" for each
+// click, and on "returns" goes back to tabs whose pages were discarded ("return_ms <ms> scroll <y>
+// url <address>" each, then "returns_done").
 #include "probe_common.h"
 
 #include "app/qvr_dlg.h"
