@@ -20,7 +20,11 @@ fail() { echo "package-test: $*" >&2; exit 1; }
 
 echo "== building the package in $build"
 # The package manager owns /usr/bin: the packaged program never replaces its own file, and
-# 更新程序 opens the vendor site instead. BUILD_DIR keeps this setting afterwards.
+# 更新程序 opens the vendor site instead. BUILD_DIR gets its own setting back at the end, so that
+# run.sh's program there still updates itself.
+self_update=$(sed -n 's/^QUELVAR_SELF_UPDATE:BOOL=//p' "$build/CMakeCache.txt")
+restore_setting() { cmake -DQUELVAR_SELF_UPDATE="${self_update:-ON}" "$build" >/dev/null || true; }
+trap restore_setting EXIT
 cmake -DQUELVAR_SELF_UPDATE=OFF "$build" >/dev/null
 cmake --build "$build" -j"$(nproc)" >/dev/null
 rm -f "$build"/quelvar_*.deb
@@ -40,6 +44,7 @@ echo "== installing $deb"
 $SUDO apt-get install -y --reinstall "$deb"
 cleanup() {
   if [ "${KEEP_PACKAGE:-0}" != 1 ]; then $SUDO apt-get remove -y -qq quelvar >/dev/null || true; fi
+  restore_setting
 }
 trap cleanup EXIT
 
