@@ -4,6 +4,7 @@
 #include "app/label_link.h"
 #include "app/qvr_dlg.h"
 #include "browser/browser_setup.h"
+#include "browser/listing_tab.h"
 #include "browser/listing_tabs.h"
 #include "browser/tab_strip.h"
 #include "categories/my_tree_ctrl.h"
@@ -22,6 +23,9 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
+
+#include <mutex>
 
 namespace {
 QByteArray utf16le(const QString &text)
@@ -56,6 +60,8 @@ private Q_SLOTS:
     void versionAnswerHandledOnlyAfterInit();
     void versionOutcome_data();
     void versionOutcome();
+    void startupOrder_data();
+    void startupOrder();
     void geometry_data();
     void geometry();
     void escapeNeverCloses();
@@ -152,6 +158,75 @@ void TestMainWindow::versionOutcome()
     dlg.show();
     QTRY_COMPARE(dlg.control<QLabel>(ControlId::VersionLabel)->text(), label);
     QCOMPARE(dlg.control<QPushButton>(ControlId::Update)->isVisible(), updateShown);
+}
+
+void TestMainWindow::startupOrder_data()
+{
+    QTest::addColumn<bool>("serverUp");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("answered") << true << QString::fromUtf16(u"当前版本V1.0.2,已经是最新版");
+    QTest::newRow("no server") << false << QString::fromUtf16(u"抱歉,版本信息读取失败");
+}
+
+void TestMainWindow::startupOrder()
+{
+    // What the user sees, in order: the checking title, the version label, the root item, the
+    // first listing tab and the top-level request's status title; however early the requests
+    // go out.
+    QFETCH(bool, serverUp);
+    QFETCH(QString, label);
+    std::mutex targetsMutex;
+    QStringList targets;
+    LoopbackServer server([&](const LoopbackServer::Request &req) {
+        {
+            std::lock_guard<std::mutex> lock(targetsMutex);
+            targets << QString::fromUtf8(req.target).section(u'?', 0, 0);
+        }
+        LoopbackServer::Response r;
+        if (req.target == "/taobao/version.php")
+            r.body = utf16le(QStringLiteral("qvrver=1.0.2"));
+        else
+            r.status = 404;
+        return r;
+    });
+    const QString host = serverUp ? server.host() : QStringLiteral("127.0.0.1:%1").arg(LoopbackServer::refusedPort());
+    ServerSettings settings(host, host, host);
+    WorkerHub hub;
+    CQVRDlg dlg(settings, hub);
+    auto *versionLabel = dlg.control<QLabel>(ControlId::VersionLabel);
+    auto *tree = dlg.control<CMyTreeCtrl>(ControlId::TaobaoTree);
+    // Each step with what the user sees of the steps before it.
+    QStringList seen{QStringLiteral("title ") + dlg.windowTitle() + QStringLiteral(" | label ") + versionLabel->text()};
+    connect(tree->model(), &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex &parent, int first) {
+        if (!parent.isValid() && first == 0)
+            seen << QStringLiteral("root ") + tree->topLevelItem(0)->text(0) + QStringLiteral(" | label ") + versionLabel->text();
+    });
+    connect(&dlg.listingTabs(), &ListingTabs::currentChanged, this, [&](ListingTab *tab) {
+        if (tab && dlg.listingTabs().count() == 1)
+            seen << QStringLiteral("tab ") + QUrl(tab->address()).path() + QStringLiteral(" | selected ")
+                        + (tree->currentItem() ? tree->currentItem()->text(0) : QString());
+    });
+    connect(&dlg, &QWidget::windowTitleChanged, this, [&](const QString &title) {
+        seen << QStringLiteral("title ") + title + QStringLiteral(" | tabs ") + QString::number(dlg.listingTabs().count());
+    });
+    dlg.show();
+    QTRY_VERIFY(seen.size() >= 4);
+    const QStringList expected{
+        QString::fromUtf16(u"title 正在检查网络,请稍候... | label 当前版本V1.0.2，正在检查更新..."),
+        QStringLiteral("root ") + QString::fromUtf16(u"所有商品") + QStringLiteral(" | label ") + label,
+        QStringLiteral("tab /taobao/tbk_items.php | selected ") + QString::fromUtf16(u"所有商品"),
+        QString::fromUtf16(u"title 正在读取类目数据,请稍候... | tabs 1"),
+    };
+    QCOMPARE(seen.mid(0, 4), expected);
+    if (serverUp) {
+        // The version request went out first, the top-level request after the answer.
+        QTRY_VERIFY([&] {
+            std::lock_guard<std::mutex> lock(targetsMutex);
+            return targets.contains(QStringLiteral("/taobao/tb_itemcats.php"));
+        }());
+        std::lock_guard<std::mutex> lock(targetsMutex);
+        QCOMPARE(targets.value(0), QStringLiteral("/taobao/version.php"));
+    }
 }
 
 void TestMainWindow::geometry_data()
