@@ -39,6 +39,7 @@ void say(const QByteArray &line)
 
 int main(int argc, char **argv)
 {
+    probe::startMarks();
     QList<QByteArray> args;
     for (int i = 1; i < argc; ++i)
         args << QByteArray(argv[i]);
@@ -60,9 +61,11 @@ int main(int argc, char **argv)
     int appArgc = int(storage.size());
 
     QApplication app(appArgc, appArgv.data());
+    probe::mark("application");
     QWidget window;
     window.resize(942, 640);
     window.show();
+    probe::mark("window_shown");
     const QString base = QStringLiteral("http://") + primary;
     auto listingUrl = [&base](int page) {
         return QUrl(base + FormatPath(RequestPaths::taobaoCategoryListing, {QStringLiteral("0"), page, MakeTimestamp()}));
@@ -85,11 +88,13 @@ int main(int argc, char **argv)
                 done();
             }
         });
+        probe::mark("view_made");
         view->load(listingUrl(page));
     };
     auto settle = [&window] { QTimer::singleShot(1500, &window, [] { say("ready"); }); };
     openView(1, [&] {
         say("first_title " + QByteArray::number(probe::monotonicNs()));
+        probe::mark("first_title");
         if (tabs == 1) {
             say("burst_ms 0");
             settle();

@@ -7,7 +7,10 @@
 // Chromium with a fresh profile. Rounds alternate between them, so
 // the machine's drift hits all of them alike; medians are printed.
 //
-//   bench_startup [--rounds=5]
+//   bench_startup [--rounds=5] [--earlier-probe=PATH]
+//
+// "--earlier-probe" adds the window probe of an earlier build to every round, as a row of its own:
+// a change to the start-up measured against what it changes, in the same run.
 #include "probe_common.h"
 #include "side_by_side.h"
 
@@ -16,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QHash>
 
 #include <curl/curl.h>
 
@@ -53,7 +57,26 @@ struct Sample
     std::vector<double> title;
     std::vector<double> answered;
     QString failure;
+    // The probe's start-up marks ("mark <what> <ms since main>" on its stderr), in order seen.
+    QStringList markNames;
+    QHash<QString, std::vector<double>> marks;
 };
+
+void readMarks(const QString &stderrFile, Sample &into)
+{
+    QFile f(stderrFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() != 3 || words[0] != "mark")
+            continue;
+        const QString name = QString::fromLatin1(words[1]);
+        if (!into.markNames.contains(name))
+            into.markNames << name;
+        into.marks[name].push_back(words[2].toDouble());
+    }
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -78,7 +101,8 @@ int main(int argc, char **argv)
     // One page as the first tab loads it, for the record.
     const QString url = sidebyside::listingUrl(primary, 1);
 
-    Sample window, bare, bareSoftware, chromium;
+    const QString earlierProbe = QString::fromLocal8Bit(probe::option(args, "earlier-probe"));
+    Sample window, earlier, bare, bareSoftware, chromium;
     // One round of a probe program: its first listing title after its start, and when the
     // server answered its listing request.
     auto run = [&server](const QString &program, const QStringList &arguments, Sample &into) {
@@ -91,6 +115,7 @@ int main(int argc, char **argv)
             return;
         }
         into.title.push_back((at.toLongLong() - p.startedNs()) / 1e6);
+        readMarks(p.stderrFile(), into);
         if (const qint64 a = firstListingAnswered(server.log(), from))
             into.answered.push_back(double(a - wall));
     };
@@ -99,6 +124,11 @@ int main(int argc, char **argv)
             {QStringLiteral("--primary=") + primary, QStringLiteral("--backup=") + backup,
              QStringLiteral("--paipai=") + paipai},
             window);
+        if (!earlierProbe.isEmpty())
+            run(earlierProbe,
+                {QStringLiteral("--primary=") + primary, QStringLiteral("--backup=") + backup,
+                 QStringLiteral("--paipai=") + paipai},
+                earlier);
         run(QStringLiteral(QUELVAR_BARE_PROBE), {QStringLiteral("--primary=") + primary}, bare);
         run(QStringLiteral(QUELVAR_BARE_PROBE), {QStringLiteral("--primary=") + primary, QStringLiteral("--drawing=software")},
             bareSoftware);
@@ -149,6 +179,8 @@ int main(int argc, char **argv)
         std::printf("%-44s %12.0f %16.0f %10.2f\n", name, t, median(s.answered), bareTitle > 0 ? t / bareTitle : 0.0);
     };
     row("quelvar (the program's start-up)", window);
+    if (!earlierProbe.isEmpty())
+        row("quelvar, the earlier build", earlier);
     row("bare browser window, same address", bare);
     row("bare window, drawing as the program does", bareSoftware);
     if (haveChromium)
@@ -156,6 +188,19 @@ int main(int argc, char **argv)
     else
         std::printf("%-44s not installed\n", "Chromium headless, fresh profile");
     std::printf("(answered: the server's log time of the listing request, wall clock, 1 ms steps)\n");
+    // Where the start-up spends its time, from the probes' own marks.
+    auto marks = [](const char *name, const Sample &s) {
+        if (s.markNames.isEmpty())
+            return;
+        std::printf("%s marks, ms since main (median):", name);
+        for (const QString &m : s.markNames)
+            std::printf(" %s %.0f", qPrintable(m), median(s.marks.value(m)));
+        std::printf("\n");
+    };
+    marks("program's", window);
+    if (!earlierProbe.isEmpty())
+        marks("earlier build's", earlier);
+    marks("bare window's (drawing as the program does)", bareSoftware);
     // For bench/run.sh's summary.
     std::printf("= startup.page_kb %.1f\n", page.size() / 1024.0);
     std::printf("= startup.window %.0f\n= startup.bare %.0f\n= startup.bare_software %.0f\n", median(window.title),

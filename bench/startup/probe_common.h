@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include <cstdio>
+
 #include <time.h>
 
 namespace probe {
@@ -62,4 +64,19 @@ inline QByteArray option(const QList<QByteArray> &args, const QByteArray &name, 
     return fallback;
 }
 
+// Start-up marks on stderr (the driver reads stdout only), for a look at where the time goes:
+// "mark <what> <ms since main>". startMarks() at the top of main.
+inline qint64 &markStartNs()
+{
+    static qint64 start = 0;
+    return start;
+}
+inline void startMarks()
+{
+    markStartNs() = monotonicNs();
+}
+inline void mark(const char *what)
+{
+    std::fprintf(stderr, "mark %s %.1f\n", what, (monotonicNs() - markStartNs()) / 1e6);
+}
 } // namespace probe

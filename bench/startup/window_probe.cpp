@@ -16,6 +16,7 @@
 // url <address>" each, then "returns_done").
 #include "probe_common.h"
 
+#include "app/early_start.h"
 #include "app/qvr_dlg.h"
 #include "browser/browser_setup.h"
 #include "browser/explorer.h"
@@ -54,13 +55,22 @@ void say(const QByteArray &line)
     std::fflush(stdout);
 }
 
-// Start-up marks on stderr (the driver reads stdout only), for a look at where the time goes:
-// "mark <what> <ms since main>".
-qint64 g_mainNs = 0;
-void mark(const char *what)
+using probe::mark;
+
+// Marks the window's first paint.
+class PaintWatch : public QObject
 {
-    std::fprintf(stderr, "mark %s %.1f\n", what, (probe::monotonicNs() - g_mainNs) / 1e6);
-}
+public:
+    explicit PaintWatch(QWidget *window) : QObject(window) { window->installEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            mark("window_painted");
+            watched->removeEventFilter(this);
+        }
+        return false;
+    }
+};
 
 // Tabs returned to in the first round of returns.
 constexpr int kReturnTabs = 10;
@@ -93,7 +103,7 @@ void onListingTitle(CExplorer *browser, QObject *context, std::function<void()> 
 
 int main(int argc, char **argv)
 {
-    g_mainNs = probe::monotonicNs();
+    probe::startMarks();
     QList<QByteArray> args;
     for (int i = 1; i < argc; ++i)
         args << QByteArray(argv[i]);
@@ -118,6 +128,7 @@ int main(int argc, char **argv)
         QApplication::setApplicationName(QStringLiteral("quelvar"));
         QApplication::setQuitOnLastWindowClosed(false);
         mark("application");
+        StartBeforeWindow(); // as the program does
         ServerSettings settings(primary, backup, paipai);
         WorkerHub hub;
         auto dlg = std::make_unique<CQVRDlg>(settings, hub);
@@ -125,6 +136,14 @@ int main(int argc, char **argv)
         dlg->show();
         mark("window_shown");
         CQVRDlg *window = dlg.get();
+        QTimer::singleShot(0, window, [] { mark("loop"); });
+        // The start-up's steps the user sees: the first paint and the title after the version answer.
+        auto *painted = new PaintWatch(window);
+        Q_UNUSED(painted);
+        QObject::connect(window, &QWidget::windowTitleChanged, window, [](const QString &t) {
+            if (t != QString::fromUtf16(u"正在检查网络,请稍候..."))
+                mark("version_handled");
+        }, Qt::SingleShotConnection);
 
         // Hidden tabs go through the page lifecycle; the bench may shorten the time a hidden tab
         // stays frozen, so that the discarding is over within the run.

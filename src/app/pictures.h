@@ -18,3 +18,10 @@ QList<QIcon> CutPictureStrip(const QString &resource, int cellWidth, int cellHei
 QString DoubleResolutionName(const QString &resource);
 
 QIcon MainIcon();
+
+// Decodes the window's pictures (the strips and the main icon) on a thread of its own, so that
+// the first image reading (the image formats' plug-ins found and loaded) and the decoding run
+// while the window's controls are made. CutPictureStrip and MainIcon take the pictures from there,
+// waiting for them if need be. Call once the application object exists; without it they decode
+// where they are called.
+void StartDecodingPictures();

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: Quelvar
 #include "app/qvr_app.h"
 
+#include "app/early_start.h"
 #include "app/qvr_dlg.h"
 #include "net/server_settings.h"
 #include "net/worker_hub.h"
@@ -44,6 +45,7 @@ int CQVRApp::InitInstance(int &argc, char **argv)
     {
         QApplication app(engineArguments.argc(), engineArguments.argv());
         PrepareApplication(app);
+        StartBeforeWindow();
 
         ServerSettings settings = ServerSettings::fromBuild();
         WorkerHub hub;
