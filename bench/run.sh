@@ -138,15 +138,28 @@ if os.path.exists(p):
             parts = line.split()
             config, tabs = " ".join(parts[2:-5]), int(parts[-5])
             mem[(config, tabs)] = [float(x) for x in parts[-4:]]
-for tabs, goal in ((1, None), (10, None), (20, 0.55), (50, 0.5)):
-    ours, chrome = mem.get(("program", tabs)), mem.get(("chromium", tabs))
+returns = {}
+if os.path.exists(p):
+    for line in open(p):
+        if line.startswith("= return "):
+            parts = line.split()
+            returns[(" ".join(parts[2:-4]), int(parts[-4]))] = [float(x) for x in parts[-3:]]
+# 99 tabs are judged against Chromium with 20.
+for tabs, against, goal in ((1, 1, None), (20, 20, 0.55), (50, 50, 0.35), (99, 20, 1.0)):
+    ours, chrome = mem.get(("program", tabs)), mem.get(("chromium", against))
     if not ours or not chrome:
         continue
     pss, own = ours[0] / chrome[0], ours[1] / chrome[1]
-    row("2. PSS, %d tab(s) (program / Chromium)" % tabs, "%.0f MB" % ours[0], "%.0f MB" % chrome[0], "%.2f" % pss,
-        "<= %.2f" % goal if goal else "", goal is None or pss <= goal)
+    vs = "" if against == tabs else " (Chromium %d)" % against
+    row("2. PSS, %d tab(s) (program / Chromium)%s" % (tabs, vs), "%.0f MB" % ours[0], "%.0f MB" % chrome[0],
+        "%.2f" % pss, "<= %.2f" % goal if goal else "", goal is None or pss <= goal)
     row("   resident alone, %d tab(s)" % tabs, "%.0f MB" % ours[1], "%.0f MB" % chrome[1], "%.2f" % own,
         "<= %.2f" % goal if goal else "", goal is None or own <= goal)
+    r = returns.get(("program", tabs))
+    if r:
+        row("   return to a discarded tab, %d open (median)" % tabs, "%.0f ms" % r[0],
+            "scrolled tabs %.0f ms" % r[1], "", "<= 150 ms", max(r[0], r[1]) <= 150)
+        row("   listing pages served again without a return", "%d" % r[2], "", "", "0", r[2] == 0)
 for tabs in (20, 50):
     ours, default = mem.get(("program", tabs)), mem.get(("window:none", tabs))
     if ours and default:

@@ -6,8 +6,8 @@
 // and the small line protocol by which a driver steers a probe.
 //
 // A probe prints "first_title <ns>" when its first tab shows its listing title, opens the other
-// tabs all at once and prints "burst_ms <ms>" when all show theirs, waits until the engine has
-// settled and prints "ready". On "click" it opens one more tab and prints "click_ms <ms>" when
+// tabs all at once and prints "burst_ms <ms>" when all show theirs, waits until the engine (and
+// the window probe's hidden pages) have settled and prints "ready". On "click" it opens one more tab and prints "click_ms <ms>" when
 // that tab shows its title; on "quit" (or the end of its input) it ends.
 #include <QByteArray>
 #include <QList>

@@ -95,6 +95,34 @@ qint64 treeOwnKb(qint64 rootPid)
     return qint64(frames.size()) * page / 1024;
 }
 
+QList<ProcessPss> treeProcesses(qint64 rootPid)
+{
+    QList<ProcessPss> out;
+    for (qint64 pid : treeOf(rootPid)) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        QByteArray kind = pid == rootPid ? QByteArrayLiteral("main") : QByteArrayLiteral("other");
+        if (pid != rootPid && cmdline.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &a : cmdline.readAll().split('\0'))
+                if (a.startsWith("--type="))
+                    kind = a.mid(7);
+        }
+        int one = 0;
+        // Its own PSS: the tree of a process without children is the process.
+        QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+        qint64 pss = 0;
+        if (rollup.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : rollup.readAll().split('\n'))
+                if (line.startsWith("Pss:")) {
+                    pss = line.mid(4).trimmed().split(' ').value(0).toLongLong();
+                    ++one;
+                    break;
+                }
+        if (one)
+            out << ProcessPss{pid, kind, pss};
+    }
+    return out;
+}
+
 int otherUsersOf(qint64 rootPid, const QByteArray &library)
 {
     const QList<qint64> mine = treeOf(rootPid);
@@ -181,6 +209,7 @@ QByteArray Probe::waitFor(const QByteArray &key, int timeoutMs)
         while ((nl = m_pending.indexOf('\n')) >= 0) {
             const QByteArray line = m_pending.left(nl);
             m_pending.remove(0, nl + 1);
+            m_lines << line;
             if (line.startsWith("error")) {
                 m_failure = QString::fromUtf8(line);
                 return {};
@@ -201,6 +230,15 @@ QByteArray Probe::waitFor(const QByteArray &key, int timeoutMs)
         if (m_process.waitForReadyRead(int(qMin<qint64>(left, 200))))
             m_pending += m_process.readAllStandardOutput();
     }
+}
+
+QByteArrayList Probe::valuesOf(const QByteArray &key) const
+{
+    QByteArrayList values;
+    for (const QByteArray &line : m_lines)
+        if (line.startsWith(key + ' '))
+            values << line.mid(key.size() + 1);
+    return values;
 }
 
 void Probe::send(const QByteArray &line)

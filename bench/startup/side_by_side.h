@@ -24,6 +24,16 @@ qint64 treePssKb(qint64 rootPid, int *processes = nullptr);
 // using the same engine included; this figure does not move with them.
 qint64 treeOwnKb(qint64 rootPid);
 
+// Every process of the tree, with its PSS in KiB and its kind ("renderer", "gpu-process", ...;
+// "main" for the root), for a look at where the memory is.
+struct ProcessPss
+{
+    qint64 pid;
+    QByteArray kind;
+    qint64 pssKb;
+};
+QList<ProcessPss> treeProcesses(qint64 rootPid);
+
 // Processes outside the tree that map the given library (they lower the tree's PSS).
 int otherUsersOf(qint64 rootPid, const QByteArray &library);
 
@@ -41,6 +51,8 @@ public:
     // The value after "<key> " of the next line that starts so; empty (and failure() set) on
     // time-out or when the probe ends or reports an error.
     QByteArray waitFor(const QByteArray &key, int timeoutMs);
+    // The values of every line read so far that started with "<key> ", in order.
+    QByteArrayList valuesOf(const QByteArray &key) const;
     void send(const QByteArray &line);
     void finish();
     QString failure() const { return m_failure; }
@@ -51,6 +63,7 @@ private:
     QTemporaryDir m_dir;
     qint64 m_startedNs = 0;
     QByteArray m_pending;
+    QByteArrayList m_lines;
     QString m_failure;
 };
 

@@ -240,6 +240,9 @@ bool CExplorerPage::acceptNavigationRequest(const QUrl &url, NavigationType type
     // typed navigation itself.
     if (type == NavigationTypeTyped && isMainFrame && WrittenPages::isWrittenPage(url) && url == m_writtenUrl)
         return true;
+    // The same page loaded again, as a discarded page is when its tab comes back.
+    if (type == NavigationTypeReload && isMainFrame && WrittenPages::isWrittenPage(url) && url == m_writtenUrl)
+        return true;
     // Whatever is accepted here the engine goes on with, and an address of a scheme it cannot
     // show it hands to the desktop itself: only web addresses and the empty page are ever
     // accepted (the routing rules let nothing else stay).

@@ -3,6 +3,7 @@
 #include "browser/listing_tabs.h"
 
 #include "browser/browser_texts.h"
+#include "browser/tab_lifecycle.h"
 #include "browser/tab_strip.h"
 
 #include <QApplication>
@@ -10,7 +11,9 @@
 ListingTabs::ListingTabs(CWebTabCtrl *strip, QWidget *host)
     : m_strip(strip)
     , m_host(host)
+    , m_lives(new TabLifecycle(this))
 {
+    connect(this, &ListingTabs::currentChanged, m_lives, [this](ListingTab *tab) { m_lives->tabShown(tab->view()); });
     connect(m_strip, &CWebTabCtrl::selChanging, this, &ListingTabs::OnTcnSelchangingBrowserTab);
     connect(m_strip, &CWebTabCtrl::selChange, this, &ListingTabs::OnTcnSelchangeBrowserTab);
     // The strip's mouse rules see every input event before any control of the window does.

@@ -13,6 +13,7 @@
 
 class CWebTabCtrl;
 class QWidget;
+class TabLifecycle;
 
 // The listing tabs of the window: one ListingTab per tab of the strip, in the strip's order. It
 // opens, selects and closes them, applies the strip's mouse rules to the window's input, and relays
@@ -37,6 +38,8 @@ public:
     int findListing(const ListingOrigin &origin) const;
     const TabSlots &slotTable() const { return m_slots; }
     const TabStripMouseRules &mouseRules() const { return m_mouseRules; }
+    // What becomes of the pages of the tabs behind the current one.
+    TabLifecycle &lives() const { return *m_lives; }
 
     // A new tab loading the listing at address, made current.
     ListingTab *OpenListingTab(const QString &address, const QString &caption, const ListingOrigin &origin);
@@ -76,4 +79,5 @@ private:
     TabSlots m_slots;
     TabStripMouseRules m_mouseRules;
     std::vector<std::unique_ptr<ListingTab>> m_tabs;
+    TabLifecycle *m_lives;
 };

@@ -3,6 +3,7 @@
 #include "listings/listing_actions.h"
 
 #include "browser/listing_tabs.h"
+#include "browser/tab_lifecycle.h"
 #include "categories/category_item.h"
 #include "categories/category_panel.h"
 #include "listings/paipai_fetch.h"
@@ -123,6 +124,8 @@ void ListingActions::apply(const ListingAction &action)
 void ListingActions::startPaipaiFetch(ListingTab *tab, const QString &query)
 {
     const std::uint64_t serial = tab ? tab->serial() : 0;
+    if (tab)
+        m_tabs.lives().fetchStarted(tab->view());
     QPointer<ListingActions> self(this);
     auto onPage = [self, serial](std::unique_ptr<QByteArray> page) {
         if (self)
@@ -150,6 +153,7 @@ void ListingActions::OnPaipaiPage(std::unique_ptr<QByteArray> page, std::uint64_
         if (ListingTab *tab = self->m_tabs.findBySerial(serial); tab && *held) {
             tab->lockScripts();
             tab->writeHtml(**held);
+            self->m_tabs.lives().fetchEnded(tab->view());
         }
         held->reset();
         Q_EMIT self->statusText(productTitle());
