@@ -21,13 +21,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (user != NavigationRoute::Stay)
         FUZZ_CHECK((user == NavigationRoute::OpenOutside) == IsOutsideScheme(url));
 
-    // What stays, stays wherever the marker sits; an address that stays keeps staying with
-    // more after it (a listing's query grows with every page turn).
-    if (url.contains(u"tbk_items.php") || url.contains(u"chongzhi") || url == u"about:blank")
+    // A web address with a marker stays wherever the marker sits, and keeps staying with more
+    // after it (a listing's query grows with every page turn); a word in any other scheme never
+    // lets it through.
+    const bool marked = url.contains(u"tbk_items.php") || url.contains(u"chongzhi");
+    if ((IsWebScheme(url) && marked) || url == u"about:blank")
         FUZZ_CHECK(user == NavigationRoute::Stay);
-    if (url.contains(u"tbk_items.php") || url.contains(u"chongzhi")) {
-        FUZZ_CHECK(RouteNavigation(url + QStringLiteral("&page_no=2"), NavigationOrigin::Page) == NavigationRoute::Stay);
-        FUZZ_CHECK(RouteNavigation(QStringLiteral("x") + url, NavigationOrigin::Page) == NavigationRoute::Stay);
+    if (!IsWebScheme(url) && url != u"about:blank")
+        FUZZ_CHECK(user != NavigationRoute::Stay);
+    if (marked) {
+        FUZZ_CHECK(RouteNavigation(QStringLiteral("http://mirror.example/?") + url, NavigationOrigin::Page)
+                   == NavigationRoute::Stay);
+        FUZZ_CHECK(RouteNavigation(QStringLiteral("x") + url, NavigationOrigin::Page) == NavigationRoute::Cancel);
+        if (IsWebScheme(url))
+            FUZZ_CHECK(RouteNavigation(url + QStringLiteral("&page_no=2"), NavigationOrigin::Page)
+                       == NavigationRoute::Stay);
     }
     // The rules read the text as it is: no other case of a scheme goes outside.
     if (!url.startsWith(u"http:") && !url.startsWith(u"https:") && !url.startsWith(u"tencent:"))
