@@ -63,6 +63,9 @@ done
 [ -f "$units/quelvar-server.service" ] || fail "no service unit quelvar-server.service"
 for size in 16 32 48 256; do
   [ -f "/usr/share/icons/hicolor/${size}x${size}/apps/quelvar.png" ] || fail "no ${size}px icon"
+  [ -f "/usr/share/icons/hicolor/${size}x${size}@2/apps/quelvar.png" ] || fail "no ${size}px icon at twice the pixels"
+  ! cmp -s "/usr/share/icons/hicolor/${size}x${size}/apps/quelvar.png" "/usr/share/icons/hicolor/${size}x${size}@2/apps/quelvar.png" ||
+    fail "the ${size}px icon at twice the pixels is the normal one"
 done
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate /usr/share/applications/quelvar.desktop

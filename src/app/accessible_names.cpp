@@ -23,6 +23,8 @@ QString AccessibleControlName(ControlId id)
         {ControlId::LowPrice, u"价格 下限"},
         {ControlId::HighPrice, u"价格 上限"},
         {ControlId::BrowserTabs, u"网页标签"},
+        // The static text before the link says what it leads to; the link itself shows an address.
+        {ControlId::VendorLink, u"Quelvar导航"},
     };
     for (const Entry &e : names) {
         if (e.id == id)
@@ -42,4 +44,9 @@ QString CreditLevelText(int index)
 QString CloseTabName()
 {
     return QString::fromUtf16(u"关闭标签");
+}
+
+QString LoadProgressName()
+{
+    return QString::fromUtf16(u"加载进度");
 }

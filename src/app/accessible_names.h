@@ -17,3 +17,6 @@ QString CreditLevelText(int index);
 
 // The name of the close box of the current browser tab.
 QString CloseTabName();
+
+// The name of a browser tab's progress bar.
+QString LoadProgressName();

@@ -4,16 +4,75 @@
 
 #include "browser/system_browser.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionFocusRect>
+
+// A link to screen readers, named by the label's accessible name (or its address), whose press
+// action opens the address as a click does.
+class LabelLinkAccessible : public QAccessibleWidget
+{
+public:
+    explicit LabelLinkAccessible(CLabelLink *link)
+        : QAccessibleWidget(link, QAccessible::Link)
+    {
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        const auto *link = static_cast<CLabelLink *>(widget());
+        if (t == QAccessible::Name)
+            return link->accessibleName().isEmpty() ? link->text() : link->accessibleName();
+        if (t == QAccessible::Value)
+            return link->url();
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.linked = true;
+        return s;
+    }
+    QStringList actionNames() const override
+    {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString &name) override
+    {
+        if (name == pressAction())
+            static_cast<CLabelLink *>(widget())->OnClicked();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+};
+
+namespace {
+QAccessibleInterface *labelLinkFactory(const QString &, QObject *object)
+{
+    auto *link = qobject_cast<CLabelLink *>(object);
+    return link ? new LabelLinkAccessible(link) : nullptr;
+}
+
+bool opensLink(const QKeyEvent *event)
+{
+    const int key = event->key();
+    return (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+} // namespace
 
 CLabelLink::CLabelLink(QWidget *parent)
     : QLabel(parent)
     , m_crBack(QApplication::palette().color(QPalette::Button))
     , m_brBack(m_crBack)
 {
+    // Before anything about the label makes its interface; installing it again changes nothing.
+    QAccessible::installFactory(labelLinkFactory);
     setTextFormat(Qt::PlainText);
+    // Tab reaches it; a click opens the address and leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
     // Moves without a pressed button must arrive too: they start the hover.
     setMouseTracking(true);
 }
@@ -50,6 +109,25 @@ void CLabelLink::paintEvent(QPaintEvent *)
     p.fillRect(textRect, m_crBack);
     p.setPen(m_crText);
     p.drawText(area, flags, text());
+    if (hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = textRect;
+        focus.backgroundColor = m_crBack;
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+    }
+}
+
+void CLabelLink::keyPressEvent(QKeyEvent *event)
+{
+    if (!opensLink(event)) {
+        QLabel::keyPressEvent(event);
+        return;
+    }
+    // Taken here, so Enter does not also press the window's default button.
+    event->accept();
+    if (!event->isAutoRepeat())
+        OnClicked();
 }
 
 void CLabelLink::mouseMoveEvent(QMouseEvent *event)

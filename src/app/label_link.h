@@ -8,6 +8,8 @@
 // A static text that opens its address in the system's browser when clicked. With the link on,
 // the first mouse move over it takes the mouse and shows the hand cursor; the first move
 // reported outside it lets the mouse go. Its colours do not change while it is hovered.
+// Tab reaches it as a link, and Enter or Space opens its address as a click does; a screen
+// reader sees a link whose press action does the same.
 class CLabelLink : public QLabel
 {
     Q_OBJECT
@@ -30,8 +32,10 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    friend class LabelLinkAccessible;
     void OnClicked();
     void leaveHover();
 

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: Quelvar
 #include "browser/listing_tab.h"
 
+#include "app/accessible_names.h"
 #include "browser/browser_texts.h"
 #include "browser/explorer.h"
 #include "browser/tab_strip_geometry.h"
@@ -32,6 +33,7 @@ ListingTab::ListingTab(QWidget *host, int slot, std::uint64_t serial, const List
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
     m_progress->setTextVisible(false);
+    m_progress->setAccessibleName(LoadProgressName());
     m_progress->show();
 
     m_view->setObjectName(QString::number(kBrowserIdBase + slot));

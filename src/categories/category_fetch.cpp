@@ -14,7 +14,7 @@ void CategoryFetchThread(const QString &path, const ServerSettings &settings, Wo
     {
         auto buffer = std::make_unique<QByteArray>();
         // The server is read now: a server switch during the request does not change this one.
-        if (HttpGet(settings.serverHost(), path, *buffer, kCategoryAnswerLimit) == 1) {
+        if (HttpGet(settings.serverHost(), path, *buffer, kCategoryAnswer) == 1) {
             // Read here, off the window thread; the buffer ends in two zero bytes, so it reads
             // as a zero-terminated UTF-8 text. The bytes go before the hand-over.
             answer = std::make_unique<CategoryAnswer>();

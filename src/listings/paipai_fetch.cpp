@@ -13,7 +13,7 @@ void PaipaiFetchThread(const QString &query, const ServerSettings &settings, con
 {
     QByteArray buffer;
     // A failed fetch leaves the buffer empty, which reads as an answer without results.
-    HttpGet(settings.paipaiSearchHost, query, buffer, kPaipaiAnswerLimit);
+    HttpGet(settings.paipaiSearchHost, query, buffer, kPaipaiAnswer);
     const qsizetype end = buffer.indexOf('\0');
     // Decoding, reading and composing are pure work on the answer's bytes: done here, not on
     // the window's thread. The page rides in a shared holder, as std::function must be copyable.

@@ -14,7 +14,7 @@ int checkAbort(void *, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 } // namespace
 
 void SetRequestOptions(CURL *curl, const QByteArray &url, const QByteArray &agent, curl_slist *headers,
-                       long connectTimeoutMs, qint64 maxBytes)
+                       long connectTimeoutMs, const AnswerKind &kind)
 {
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.constData());
@@ -30,8 +30,11 @@ void SetRequestOptions(CURL *curl, const QByteArray &url, const QByteArray &agen
     const LowSpeedLimit slow = ActiveLowSpeedLimit();
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, slow.bytesPerSecond);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, slow.seconds);
+    // The whole transfer, connect included; also CURLE_OPERATION_TIMEDOUT, and only a connect
+    // that never completed is tried again.
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(ActiveDeadline(kind).count()));
     // Refuses an announced length over the limit before any of the body is read.
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kind.maxBytes));
 }
 
 bool IsConnectFailure(CURLcode code, CURL *curl)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "net/http_get.h"
+#include "net/transfer_limits.h"
 
 #include <QByteArray>
 
@@ -10,12 +11,13 @@
 
 // What every GET of ours sets on a libcurl handle: plain HTTP GET of url, the program's name as
 // agent and no added header (libcurl's own Accept is removed through headers), no redirect,
-// the connect time-out, the low-speed limit, the abort check of the calling thread's transfers,
-// and the refusal of an answer that announces more than maxBytes. An answer without a length
+// the connect time-out, the low-speed limit, the deadline of the answer's kind, the abort check
+// of the calling thread's transfers, and the refusal of an answer that announces more than the
+// kind's maxBytes. An answer without a length
 // is for the write callback to stop: see BodyOverLimit. headers and agent must outlive the
 // transfer.
 void SetRequestOptions(CURL *curl, const QByteArray &url, const QByteArray &agent, curl_slist *headers,
-                       long connectTimeoutMs, qint64 maxBytes);
+                       long connectTimeoutMs, const AnswerKind &kind);
 
 // Whether a body that has reached received bytes, with more bytes arriving, goes past maxBytes.
 inline bool BodyOverLimit(qint64 received, size_t more, qint64 maxBytes)

@@ -87,7 +87,7 @@ bool TransfersAborted()
     return t_abortFlag && t_abortFlag->load(std::memory_order_relaxed);
 }
 
-int HttpGet(const QString &host, const QString &path, QByteArray &buffer, qsizetype maxBytes)
+int HttpGet(const QString &host, const QString &path, QByteArray &buffer, const AnswerKind &kind)
 {
     buffer.clear();
     if (TransfersAborted())
@@ -101,10 +101,10 @@ int HttpGet(const QString &host, const QString &path, QByteArray &buffer, qsizet
     // Only what the HTTP layer adds by itself goes out: Host and the agent, no Accept.
     curl_slist *headers = curl_slist_append(nullptr, "Accept:");
 
-    SetRequestOptions(curl, url, agent, headers, kConnectTimeoutMs, maxBytes);
+    SetRequestOptions(curl, url, agent, headers, kConnectTimeoutMs, kind);
     curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
-    Sink sink{curl, &buffer, maxBytes};
+    Sink sink{curl, &buffer, static_cast<qsizetype>(kind.maxBytes)};
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L * 1024L);
 

@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: Quelvar
 #pragma once
 
+#include "net/transfer_limits.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -12,12 +14,13 @@
 //    reads as a zero-terminated byte text and as a zero-terminated UTF-16 text. The status is not
 //    examined: an error page is an answer like any other.
 // 0: the network layer failed (resolve, connect, send, or while reading), the transfer fell
-//    below the low-speed limit (net/transfer_limits.h), or the body would have been larger than
-//    maxBytes (announced or as sent; reading stops there); the buffer is empty.
+//    below the low-speed limit (net/transfer_limits.h), ran past the deadline of its kind, or
+//    the body would have been larger than the kind's maxBytes (announced or as sent; reading
+//    stops there); the buffer is empty.
 // -1: no request object could be made.
-// host may carry a port; path begins with "/" and carries the query; maxBytes is the limit of
-// the answer's kind, from net/transfer_limits.h. Runs on worker threads only.
-int HttpGet(const QString &host, const QString &path, QByteArray &buffer, qsizetype maxBytes);
+// host may carry a port; path begins with "/" and carries the query; kind is the answer's size
+// limit and deadline, from net/transfer_limits.h. Runs on worker threads only.
+int HttpGet(const QString &host, const QString &path, QByteArray &buffer, const AnswerKind &kind);
 
 // The address as it goes on the wire: blanks and non-ASCII characters of the path are
 // percent-encoded as UTF-8, every other character stays as it is.

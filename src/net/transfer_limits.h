@@ -4,6 +4,8 @@
 
 #include <QtGlobal>
 
+#include <chrono>
+
 // The most bytes an answer of each kind may have. Reading stops there and the answer counts as
 // failed, so that no server can make the program grow without end. Each limit leaves room of
 // two orders of magnitude or more over the largest sound answer of its kind, and stays small
@@ -38,3 +40,32 @@ inline constexpr LowSpeedLimit kLowSpeedLimit{1, 30};
 // so that stalling servers can be tested in seconds through the program's own code.
 LowSpeedLimit ActiveLowSpeedLimit();
 void SetLowSpeedLimitForTests(LowSpeedLimit limit);
+
+// The longest one transfer of each kind may take, connect included, before it counts as failed
+// like any other network failure. The low-speed limit alone lets a server that trickles just
+// above it hold a transfer until the size limit, which for the version answer is hours with
+// the start-up waiting on it. Each deadline is sized on a slow but real link of 1 Mbit/s
+// (about 125 KB/s) carrying the whole size limit, plus the 10 s a connect may take.
+struct AnswerKind
+{
+    qint64 maxBytes;
+    std::chrono::milliseconds deadline;
+};
+// 64 KB takes half a second at that speed; 30 s is the floor of every deadline, so that a
+// loaded line or a slow server is never taken for a hostile one.
+inline constexpr AnswerKind kVersionAnswer{kVersionAnswerLimit, std::chrono::seconds{30}};
+// 16 MB at 125 KB/s is about 134 s.
+inline constexpr AnswerKind kCategoryAnswer{kCategoryAnswerLimit, std::chrono::seconds{180}};
+// 32 MB at 125 KB/s is about 268 s.
+inline constexpr AnswerKind kPaipaiAnswer{kPaipaiAnswerLimit, std::chrono::seconds{300}};
+// 4 KB: the floor.
+inline constexpr AnswerKind kSignatureAnswer{kSignatureAnswerLimit, std::chrono::seconds{30}};
+// 256 MB at 125 KB/s is about 36 minutes; an hour also carries the 15 MB program over a line of
+// 35 kbit/s. The download shows its progress and the window works meanwhile, but without an end
+// a trickling server would keep the update button ignored for the rest of the run.
+inline constexpr AnswerKind kProgramFileAnswer{kProgramFileLimit, std::chrono::seconds{3600}};
+
+// The deadline a transfer of kind uses: its own unless a test has shortened every deadline of
+// the process (zero gives the kinds' own back).
+std::chrono::milliseconds ActiveDeadline(const AnswerKind &kind);
+void SetDeadlineForTests(std::chrono::milliseconds deadline);

@@ -60,7 +60,7 @@ QByteArray nameOf(const QString &path)
 
 // One GET with the download's own connection rules: plain HTTP, the program's agent and no
 // other added header, a 2 s connect time-out with one more try, no redirect, the low-speed
-// limit, and at most maxBytes of body. The receiver sees the end of the head (with the status)
+// limit and the kind's deadline, and at most the kind's maxBytes of body. The receiver sees the end of the head (with the status)
 // and then the body piece by piece; either may stop the transfer by returning false.
 class Transfer
 {
@@ -68,16 +68,16 @@ public:
     std::function<bool(long status)> onHead;
     std::function<bool(const char *data, size_t size)> onPiece;
 
-    bool run(const QByteArray &url, qint64 maxBytes)
+    bool run(const QByteArray &url, const AnswerKind &kind)
     {
         CURL *curl = curl_easy_init();
         if (!curl)
             return false;
         m_curl = curl;
-        m_maxBytes = maxBytes;
+        m_maxBytes = kind.maxBytes;
         const QByteArray agent = ProgramAgentName();
         curl_slist *headers = curl_slist_append(nullptr, "Accept:");
-        SetRequestOptions(curl, url, agent, headers, kConnectTimeoutMs, maxBytes);
+        SetRequestOptions(curl, url, agent, headers, kConnectTimeoutMs, kind);
         // The receive buffer bounds every piece handed to the write callback.
         curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kPieceSize);
         curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Transfer::headerLine);
@@ -206,7 +206,7 @@ void downloadInto(Download &d, const QByteArray &url, const QString &target, qin
         total += static_cast<quint32>(size);
         return hooks.setLabel(DownloadedLabel(total));
     };
-    d.complete = t.run(url, maxBytes) && d.fd >= 0;
+    d.complete = t.run(url, {maxBytes, kProgramFileAnswer.deadline}) && d.fd >= 0;
     d.overLimit = t.overLimit();
 }
 
@@ -219,7 +219,7 @@ QByteArray fetchSignature(const QByteArray &url)
         body.append(data, static_cast<qsizetype>(size));
         return true;
     };
-    return t.run(url, kSignatureAnswerLimit) ? body : QByteArray();
+    return t.run(url, kSignatureAnswer) ? body : QByteArray();
 }
 
 // What is checked is what is installed: the file this download wrote, read back through its

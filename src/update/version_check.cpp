@@ -32,9 +32,9 @@ VersionStatus RunVersionCheck(ServerSettings &settings)
 {
     QByteArray buffer;
     const QString path = QString::fromUtf16(RequestPaths::version);
-    if (HttpGet(settings.serverHost(), path, buffer, kVersionAnswerLimit) != 1) {
+    if (HttpGet(settings.serverHost(), path, buffer, kVersionAnswer) != 1) {
         settings.switchToBackup();
-        HttpGet(settings.serverHost(), path, buffer, kVersionAnswerLimit); // a failure leaves the buffer empty
+        HttpGet(settings.serverHost(), path, buffer, kVersionAnswer); // a failure leaves the buffer empty
     }
     return DecideVersionStatus(VersionAnswerText(buffer));
 }

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QWebEngineView>
 #include <QWindow>
 
@@ -169,13 +170,21 @@ void TestAccessibility::everyInteractiveNodeHasRoleAndName()
     for (const Walk::Node &n : walk.nodes) {
         if (n.node->role() == QAccessible::NoRole)
             unnamed << QStringLiteral("no role: ") + n.path;
-        if (!isInteractive(n.node->role()) && !n.node->state().editable)
+        const bool acted = isInteractive(n.node->role()) || n.node->state().editable;
+        // A progress bar is not acted on, but a reader announces it: it says what it measures.
+        if (!acted && n.node->role() != QAccessible::ProgressBar)
             continue;
-        ++interactive;
+        interactive += acted;
         if (n.node->text(QAccessible::Name).trimmed().isEmpty())
             unnamed << n.path;
     }
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
+    // Each tab's progress bar was among them, the hidden tab's too.
+    for (int i = 0; i < m_w->tabs().count(); ++i) {
+        QAccessibleInterface *bar = walk.find(m_w->tabs().tabAt(i)->progressBar());
+        QVERIFY2(bar, qPrintable(QString::number(i)));
+        QCOMPARE(bar->role(), QAccessible::ProgressBar);
+    }
     // Every control of the template is in the tree, the hidden ones included.
     for (const ControlSpec &c : MainWindowControls()) {
         if (c.id != ControlId::None)
@@ -211,6 +220,7 @@ void TestAccessibility::controlNames_data()
     QTest::newRow("Paipai tree") << ControlId::PaipaiTree << int(QAccessible::Tree) << zh(u"拍拍网分类");
     QTest::newRow("marketplaces") << ControlId::MarketTabs << int(QAccessible::PageTabList) << zh(u"购物网站");
     QTest::newRow("browser tabs") << ControlId::BrowserTabs << int(QAccessible::PageTabList) << zh(u"网页标签");
+    QTest::newRow("vendor link") << ControlId::VendorLink << int(QAccessible::Link) << zh(u"Quelvar导航");
 }
 
 void TestAccessibility::controlNames()
@@ -394,6 +404,8 @@ void TestAccessibility::tabFollowsTemplateOrder()
             expected << w;
     }
     QVERIFY(expected.size() > 15);
+    // The vendor link is a link to the keyboard too, in its place after the search button.
+    QCOMPARE(expected.indexOf(control(ControlId::VendorLink)), expected.indexOf(control(ControlId::TaobaoSearch)) + 1);
     QWindow *window = m_w->dlg->windowHandle();
     expected.first()->setFocus(Qt::OtherFocusReason);
     QTRY_COMPARE(focusedControl(), expected.first());

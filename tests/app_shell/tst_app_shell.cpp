@@ -13,6 +13,8 @@
 #include "unknown_server_window.h"
 #include "window_test_main.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QLabel>
@@ -101,6 +103,9 @@ private Q_SLOTS:
     void linkColoursThroughHover();
     void linkClick_data();
     void linkClick();
+    void linkKeys_data();
+    void linkKeys();
+    void linkPressedByScreenReader();
 
 private:
     BrowserCatcher m_browser;
@@ -373,6 +378,56 @@ void TestAppShell::linkClick()
     if (opened)
         QCOMPARE(m_browser.urls.first(), QUrl(QStringLiteral(QUELVAR_VENDOR_SITE_URL)));
     QVERIFY(w.dlg->isVisible());
+}
+
+void TestAppShell::linkKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("opened");
+    QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier) << 1;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 1;
+    QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier) << 1;
+    QTest::newRow("a letter") << int(Qt::Key_A) << int(Qt::NoModifier) << 0;
+}
+
+void TestAppShell::linkKeys()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, opened);
+    Window w;
+    QVERIFY(w.showSettled());
+    auto *link = w.dlg->control<CLabelLink>(ControlId::VendorLink);
+    QVERIFY(link->focusPolicy() & Qt::TabFocus);
+    link->setFocus(Qt::TabFocusReason);
+    QSignalSpy searched(w.dlg->control<QPushButton>(ControlId::TaobaoSearch), &QPushButton::clicked);
+    // Sent to the label, as to the focus; what it leaves goes on to the window.
+    QTest::keyClick(link, static_cast<Qt::Key>(key), static_cast<Qt::KeyboardModifiers>(modifiers));
+    QCOMPARE(m_browser.urls.size(), opened);
+    if (opened)
+        QCOMPARE(m_browser.urls.first(), QUrl(QStringLiteral(QUELVAR_VENDOR_SITE_URL)));
+    // The key that opens the link does not also search.
+    QCOMPARE(searched.count(), 0);
+    QVERIFY(w.dlg->isVisible());
+}
+
+void TestAppShell::linkPressedByScreenReader()
+{
+    Window w;
+    QVERIFY(w.showSettled());
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(w.dlg->control(ControlId::VendorLink));
+    QVERIFY(node);
+    QCOMPARE(node->role(), QAccessible::Link);
+    QCOMPARE(node->text(QAccessible::Name), QString::fromUtf16(u"Quelvar导航"));
+    QCOMPARE(node->text(QAccessible::Value), QStringLiteral(QUELVAR_VENDOR_SITE_URL));
+    QVERIFY(node->state().focusable);
+    QVERIFY(node->state().linked);
+    QAccessibleActionInterface *actions = node->actionInterface();
+    QVERIFY(actions);
+    QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(m_browser.urls, QList<QUrl>{QUrl(QStringLiteral(QUELVAR_VENDOR_SITE_URL))});
 }
 
 int main(int argc, char **argv)

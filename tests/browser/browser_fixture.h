@@ -2,8 +2,8 @@
 // SPDX-FileCopyrightText: Quelvar
 #pragma once
 
-// The fixtures of the browser tests: a scripted vendor server whose listing page holds one link
-// per routing case, a recorder of everything handed to the desktop, and the listing tabs on a
+// The fixtures of the browser tests: the scripted vendor, its listing page holding one link per
+// routing case, a recorder of everything handed to the desktop, and the listing tabs on a
 // window of their own, wired to the server.
 #include "app/control_catalog.h"
 #include "app/pictures.h"
@@ -11,7 +11,7 @@
 #include "browser/listing_tabs.h"
 #include "browser/tab_strip.h"
 #include "browser/tab_strip_geometry.h"
-#include "loopback_server.h"
+#include "scripted_vendor.h"
 #include "net/request_paths.h"
 #include "net/request_text.h"
 #include "net/server_settings.h"
@@ -26,11 +26,6 @@
 #include <memory>
 
 namespace browsertest {
-inline QByteArray utf16le(const QString &text)
-{
-    return QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
-}
-
 inline QByteArray gbk(const QString &text)
 {
     QStringEncoder enc("GBK");
@@ -85,61 +80,42 @@ inline QByteArray listingPage(quint16 port, const QByteArray &variant)
         + "px\"></body></html>";
 }
 
-// The vendor server of these tests.
-struct VendorServer
+// The vendor of these tests: the listing of a cid is the page of that variant ("slow" trickles
+// a long page, "auth" asks for a password), beside it a picture and the pay pages. Without the
+// version answer the start-up never goes on to open its first tab, so a test opens every tab
+// itself.
+inline void scriptListingPages(ScriptedVendor &vendor, bool answerVersion)
 {
-    // Without the version answer the start-up never goes on to open its first tab, so a test
-    // opens every tab itself.
-    explicit VendorServer(bool answerVersion)
-        : answerVersion(answerVersion)
-        , server([this](const LoopbackServer::Request &req) { return answer(req); })
-    {
-    }
-    LoopbackServer::Response answer(const LoopbackServer::Request &req)
-    {
+    ScriptedVendor::Response version = ScriptedVendor::versionAnswer("1.0.2");
+    if (!answerVersion)
+        version.mode = LoopbackServer::Response::Mode::SilentAfterAccept;
+    vendor.script(ScriptedVendor::Kind::Version, version);
+    vendor.handle(ScriptedVendor::Kind::Listing, [&vendor](const LoopbackServer::Request &req) {
         LoopbackServer::Response r;
         const QByteArray &t = req.target;
-        if (t.startsWith("/taobao/version.php")) {
-            if (!answerVersion)
-                r.mode = LoopbackServer::Response::Mode::SilentAfterAccept;
-            r.contentType = "text/plain";
-            r.body = utf16le(QStringLiteral("qvrver=1.0.2"));
-        } else if (t.startsWith("/taobao/tbk_items.php")) {
-            const int at = t.indexOf("cid=");
-            const QByteArray variant = t.mid(at + 4, t.indexOf('&', at) - at - 4);
-            if (variant == "slow") {
-                r.body = "<html><head><title>1/40</title></head><body>" + QByteArray(60000, 'x') + "</body></html>";
-                r.chunkSize = 2000;
-                r.chunkDelayMs = 80;
-            } else if (variant == "auth") {
-                r.status = 401;
-                r.extraHeaders = {{"WWW-Authenticate", "Basic realm=\"x\""}};
-                r.body = "<html><head><title>denied</title></head></html>";
-            } else {
-                r.body = listingPage(server.port(), variant);
-            }
-        } else if (t.startsWith("/pic.png")) {
-            r.contentType = "image/png";
-            r.body = QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==");
-        } else if (t.startsWith("/chongzhi/")) {
-            r.body = "<html><head><title>pay</title></head><body>pay</body></html>";
+        const int at = t.indexOf("cid=");
+        const QByteArray variant = t.mid(at + 4, t.indexOf('&', at) - at - 4);
+        if (variant == "slow") {
+            r.body = "<html><head><title>1/40</title></head><body>" + QByteArray(60000, 'x') + "</body></html>";
+            r.chunkSize = 2000;
+            r.chunkDelayMs = 80;
+        } else if (variant == "auth") {
+            r.status = 401;
+            r.extraHeaders = {{"WWW-Authenticate", "Basic realm=\"x\""}};
+            r.body = "<html><head><title>denied</title></head></html>";
         } else {
-            r.status = 404;
-            r.body = "<html><head><title>404</title></head></html>";
+            r.body = listingPage(vendor.port(), variant);
         }
         return r;
-    }
-    QList<LoopbackServer::Request> requestsFor(const QByteArray &prefix) const
-    {
-        QList<LoopbackServer::Request> out;
-        for (const auto &r : server.requests())
-            if (r.target.startsWith(prefix))
-                out << r;
-        return out;
-    }
-    bool answerVersion;
-    LoopbackServer server;
-};
+    });
+    LoopbackServer::Response picture;
+    picture.contentType = "image/png";
+    picture.body = QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==");
+    vendor.script("/pic.png", picture);
+    LoopbackServer::Response pay;
+    pay.body = "<html><head><title>pay</title></head><body>pay</body></html>";
+    vendor.script("/chongzhi/", pay);
+}
 
 // Every address handed to the desktop, whoever hands it over (the program or the engine itself).
 class DesktopRecorder : public QObject
@@ -167,10 +143,10 @@ public Q_SLOTS:
 struct ListingHost
 {
     ListingHost()
-        : vendor(false)
-        , settings(vendor.server.host(), vendor.server.host(), QStringLiteral("127.0.0.1:1"))
+        : settings(vendor.host(), vendor.host(), QStringLiteral("127.0.0.1:1"))
         , host(std::make_unique<QWidget>())
     {
+        scriptListingPages(vendor, false);
         host->setFixedSize(MainWindowClientSize());
         const ControlSpec *spec = FindControlSpec(ControlId::BrowserTabs);
         stripWidget = new CWebTabCtrl(host.get());
@@ -231,7 +207,7 @@ struct ListingHost
             return -1;
         return t->slot();
     }
-    VendorServer vendor;
+    ScriptedVendor vendor;
     ServerSettings settings;
     WorkerHub hub;
     std::unique_ptr<QWidget> host;

@@ -4,7 +4,7 @@
 
 // The fixtures of the category tests: the category panel alone with the parts a label click
 // reaches, and the main window for what the window itself does with the panel, both on the
-// scripted category server; the status texts and the points of a tree's rows.
+// category scripts of the scripted vendor; the status texts and the points of a tree's rows.
 #include "app/control_catalog.h"
 #include "app/pictures.h"
 #include "app/qvr_dlg.h"
@@ -15,7 +15,7 @@
 #include "categories/category_item.h"
 #include "categories/category_panel.h"
 #include "categories/my_tree_ctrl.h"
-#include "category_server.h"
+#include "category_scripts.h"
 #include "listings/listing_actions.h"
 #include "net/result_turns.h"
 #include "net/server_settings.h"
@@ -28,7 +28,7 @@
 #include <memory>
 
 namespace categorytest {
-using Cat = CategoryServer::Category;
+using Cat = CategoryScripts::Category;
 
 inline QString product() { return QString::fromUtf16(u"Quelvar网购助手"); }
 inline QString topStatus() { return QString::fromUtf16(u"正在读取类目数据,请稍候..."); }
@@ -107,7 +107,7 @@ inline QImage categoryPicture(int index)
 struct Window
 {
     Window() = default;
-    explicit Window(const std::function<void(CategoryServer &)> &script) { script(server); }
+    explicit Window(const std::function<void(CategoryScripts &)> &script) { script(server); }
     // The window before the version answer has been handled.
     void create()
     {
@@ -133,7 +133,7 @@ struct Window
         QTabBar *marketTabs = dlg->categories().marketTabs();
         QTest::mouseClick(marketTabs, Qt::LeftButton, {}, marketTabs->tabRect(index).center());
     }
-    CategoryServer server;
+    CategoryScripts server;
     std::unique_ptr<ServerSettings> settings;
     WorkerHub hub;
     std::unique_ptr<CQVRDlg> dlg;
@@ -148,7 +148,7 @@ struct Window
 // vendor server. Its status texts are the window's title, as in the main window.
 struct Panel
 {
-    explicit Panel(const std::function<void(CategoryServer &)> &script)
+    explicit Panel(const std::function<void(CategoryScripts &)> &script)
     {
         script(server);
         settings = std::make_unique<ServerSettings>(server.host(), server.host(), server.host());
@@ -210,7 +210,7 @@ struct Panel
     QString title() const { return host->windowTitle(); }
     void setTitle(const QString &title) { host->setWindowTitle(title); }
 
-    CategoryServer server;
+    CategoryScripts server;
     std::unique_ptr<ServerSettings> settings;
     WorkerHub hub;
     ResultTurns turns;
@@ -220,7 +220,7 @@ struct Panel
     std::unique_ptr<ListingActions> listings;
 };
 
-inline void standardCatalogue(CategoryServer &s)
+inline void standardCatalogue(CategoryScripts &s)
 {
     s.setTaobao(QStringLiteral("0"), {{QStringLiteral("16"), true, QString::fromUtf16(u"女装/女士精品")},
                                       {QStringLiteral("30"), false, QString::fromUtf16(u"男装")},

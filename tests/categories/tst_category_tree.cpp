@@ -40,10 +40,10 @@ private Q_SLOTS:
 
 void TestCategoryTree::topLevelAfterVersionAnswer()
 {
-    Window w([](CategoryServer &s) {
+    Window w([](CategoryScripts &s) {
         standardCatalogue(s);
         LoopbackServer::Response r;
-        r.body = CategoryServer::answer({{QStringLiteral("16"), true, QString::fromUtf16(u"女装/女士精品")}});
+        r.body = CategoryScripts::answer({{QStringLiteral("16"), true, QString::fromUtf16(u"女装/女士精品")}});
         r.delayMs = 300; // long enough to see the status text in the title
         s.setTaobao(QStringLiteral("0"), r);
     });
@@ -77,10 +77,10 @@ void TestCategoryTree::topLevelAfterVersionAnswer()
 
 void TestCategoryTree::expandButtonLoadsChildren()
 {
-    Panel w([](CategoryServer &s) {
+    Panel w([](CategoryScripts &s) {
         standardCatalogue(s);
         LoopbackServer::Response r;
-        r.body = CategoryServer::answer({{QStringLiteral("1623"), true, QString::fromUtf16(u"半身裙")}});
+        r.body = CategoryScripts::answer({{QStringLiteral("1623"), true, QString::fromUtf16(u"半身裙")}});
         r.delayMs = 300;
         s.setTaobao(QStringLiteral("16"), r);
     });
@@ -156,12 +156,12 @@ void TestCategoryTree::childrenPending_data()
     QTest::addColumn<int>("children");
     QTest::addColumn<QString>("title");
 
-    QTest::newRow("categories") << CategoryServer::answer({{QStringLiteral("1"), false, QStringLiteral("a")}}) << false << 0 << 1
+    QTest::newRow("categories") << CategoryScripts::answer({{QStringLiteral("1"), false, QStringLiteral("a")}}) << false << 0 << 1
                                 << product();
     QTest::newRow("no categories") << QByteArray("<itemcats_get_response/>") << false << 0 << 0 << product();
     QTest::newRow("not XML") << QByteArray("Internal Server Error") << false << 0 << 0 << product();
     QTest::newRow("empty answer") << QByteArray() << false << 1 << 0 << product();
-    QTest::newRow("failed transfer") << CategoryServer::answer({{QStringLiteral("1"), false, QStringLiteral("a")}}) << true
+    QTest::newRow("failed transfer") << CategoryScripts::answer({{QStringLiteral("1"), false, QStringLiteral("a")}}) << true
                                      << 1 << 0 << failure();
 }
 
@@ -172,7 +172,7 @@ void TestCategoryTree::childrenPending()
     QFETCH(int, pending);
     QFETCH(int, children);
     QFETCH(QString, title);
-    Panel w([&](CategoryServer &s) {
+    Panel w([&](CategoryScripts &s) {
         standardCatalogue(s);
         LoopbackServer::Response r;
         r.body = body;

@@ -2,27 +2,25 @@
 // SPDX-FileCopyrightText: Quelvar
 #pragma once
 
-// The fixtures of the fault tests: one scripted server on 127.0.0.1 that stands in for the
-// vendor server and the Paipai search endpoint at once, with an answer scripted per kind of
-// request, and the main window wired to it.
+// The fixtures of the fault tests: the scripted vendor with a sound answer for every request a
+// test leaves unscripted, the answer builders the hostile scripts start from, and the main
+// window wired to the vendor.
 #include "app/qvr_dlg.h"
 #include "browser/listing_tabs.h"
 #include "categories/category_panel.h"
 #include "listings/listing_actions.h"
 #include "categories/category_item.h"
 #include "categories/my_tree_ctrl.h"
-#include "loopback_server.h"
+#include "scripted_vendor.h"
 #include "net/server_settings.h"
 #include "net/worker_hub.h"
 #include "text/gbk.h"
 
 #include <QFile>
-#include <QMap>
 #include <QTabBar>
 #include <QTest>
 
 #include <memory>
-#include <mutex>
 
 namespace faulttest {
 
@@ -35,27 +33,7 @@ inline QString productTitle() { return zh(u"Quelvar网购助手"); }
 inline QString failureTitle() { return zh(u"数据读取失败，请重试"); }
 inline QString notFoundText() { return zh(u"抱歉，未找到您要搜索的商品。"); }
 
-// The kinds of request the window makes; each has its own scripted answer.
-enum class Kind { Version, TaobaoCategories, PaipaiCategories, PaipaiSearch, Listing, UpdateFile, UpdateSignature, Other };
-
-inline Kind kindOf(const QByteArray &target)
-{
-    if (target.startsWith("/taobao/version.php"))
-        return Kind::Version;
-    if (target.startsWith("/taobao/tb_itemcats.php"))
-        return Kind::TaobaoCategories;
-    if (target.startsWith("/paipai/xmldata/"))
-        return Kind::PaipaiCategories;
-    if (target.startsWith("/xml?"))
-        return Kind::PaipaiSearch;
-    if (target.startsWith("/taobao/tbk_items.php"))
-        return Kind::Listing;
-    if (target == "/taobao/qvr.exe")
-        return Kind::UpdateFile;
-    if (target == "/taobao/qvr.exe.sig")
-        return Kind::UpdateSignature;
-    return Kind::Other;
-}
+using Kind = ScriptedVendor::Kind;
 
 // A category answer of the Taobao shape, in UTF-8, with `inside` put between the categories
 // (padding, broken bytes) as it is.
@@ -113,96 +91,42 @@ inline QByteArray utf16le(const QString &text, bool bom)
     return out;
 }
 
-// The scripted server. Requests without a script get a small sound answer of their kind:
-// the version the program has, one category, an empty listing page, a one-record result.
-class HostileVendor
+// The sound answer of each kind, for requests a test leaves unscripted: the version the
+// program has, one category, an empty listing page, a one-record result.
+inline LoopbackServer::Response soundAnswer(Kind kind)
 {
-public:
-    HostileVendor()
-        : m_server([this](const LoopbackServer::Request &req) { return respond(req); })
-    {
-    }
-
-    void script(Kind kind, LoopbackServer::Response r)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_scripts[int(kind)] = std::make_shared<LoopbackServer::Response>(std::move(r));
-    }
-
-    // An answer for the requests whose target begins with prefix, before the script of their kind.
-    void script(const QByteArray &prefix, LoopbackServer::Response r)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_targetScripts[prefix] = std::make_shared<LoopbackServer::Response>(std::move(r));
-    }
-
-    QString host() const { return m_server.host(); }
-    int count(const QByteArray &prefix) const
-    {
-        int n = 0;
-        for (const LoopbackServer::Request &r : m_server.requests())
-            n += r.target.startsWith(prefix) ? 1 : 0;
-        return n;
-    }
-    int count(Kind kind) const
-    {
-        int n = 0;
-        for (const LoopbackServer::Request &r : m_server.requests())
-            n += kindOf(r.target) == kind ? 1 : 0;
-        return n;
-    }
-    int requestCount() const { return m_server.requestCount(); }
-
-    static LoopbackServer::Response defaultAnswer(Kind kind)
-    {
-        LoopbackServer::Response r;
-        switch (kind) {
-        case Kind::Version:
-            r.contentType = "text/plain";
-            r.body = utf16le(QStringLiteral("qvrver=1.0.2"), false);
-            break;
-        case Kind::TaobaoCategories:
-        case Kind::PaipaiCategories:
-            r.contentType = "text/xml";
-            r.body = categoryAnswer({{"16", zh(u"女装").toUtf8()}});
-            break;
-        case Kind::PaipaiSearch:
-            r.contentType = "text/xml; charset=GBK";
-            r.body = paipaiAnswer({"rec-1"});
-            break;
-        case Kind::Listing:
-            r.body = "<html><head><title>1/40</title></head><body>listing</body></html>";
-            break;
-        case Kind::UpdateFile:
-        case Kind::UpdateSignature:
-        case Kind::Other:
-            r.status = 404;
-            r.body = "<html><head><title>404</title></head></html>";
-            break;
-        }
+    LoopbackServer::Response r;
+    switch (kind) {
+    case Kind::Version:
+        return ScriptedVendor::versionAnswer("1.0.2");
+    case Kind::TaobaoCategories:
+    case Kind::PaipaiCategories:
+        r.contentType = "text/xml";
+        r.body = categoryAnswer({{"16", zh(u"女装").toUtf8()}});
         return r;
+    case Kind::PaipaiSearch:
+        r.contentType = "text/xml; charset=GBK";
+        r.body = paipaiAnswer({"rec-1"});
+        return r;
+    case Kind::Listing:
+        r.body = "<html><head><title>1/40</title></head><body>listing</body></html>";
+        return r;
+    case Kind::UpdateFile:
+    case Kind::UpdateSignature:
+    case Kind::Other:
+        break;
     }
+    return ScriptedVendor::notFound();
+}
 
-private:
-    LoopbackServer::Response respond(const LoopbackServer::Request &req)
+// The scripted vendor of the fault tests: every request a test does not script gets the sound
+// answer of its kind, so each test scripts only the hostile answer it is about.
+struct HostileVendor : ScriptedVendor
+{
+    HostileVendor()
+        : ScriptedVendor(soundAnswer)
     {
-        const Kind kind = kindOf(req.target);
-        std::shared_ptr<LoopbackServer::Response> scripted;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            for (auto it = m_targetScripts.cbegin(); it != m_targetScripts.cend() && !scripted; ++it)
-                if (req.target.startsWith(it.key()))
-                    scripted = it.value();
-            if (!scripted)
-                scripted = m_scripts.value(int(kind));
-        }
-        return scripted ? *scripted : defaultAnswer(kind);
     }
-
-    mutable std::mutex m_mutex;
-    QMap<int, std::shared_ptr<LoopbackServer::Response>> m_scripts;
-    QMap<QByteArray, std::shared_ptr<LoopbackServer::Response>> m_targetScripts;
-    LoopbackServer m_server; // last: its threads end before the scripts go
 };
 
 // Resident memory of this process in MB: now (VmRSS) or at its peak (VmHWM).

@@ -35,13 +35,13 @@ LoopbackServer::Response slowly(LoopbackServer::Response r, int pieceSize)
 
 void scriptSlowServer(HostileVendor &vendor)
 {
-    LoopbackServer::Response cats = HostileVendor::defaultAnswer(Kind::TaobaoCategories);
+    LoopbackServer::Response cats = soundAnswer(Kind::TaobaoCategories);
     cats.body = categoryAnswer({{"16", zh(u"女装").toUtf8()}, {"30", zh(u"男装").toUtf8()}});
     vendor.script(Kind::TaobaoCategories, slowly(cats, 64));
-    LoopbackServer::Response paipai = HostileVendor::defaultAnswer(Kind::PaipaiSearch);
+    LoopbackServer::Response paipai = soundAnswer(Kind::PaipaiSearch);
     paipai.body = paipaiAnswer({"rec-1", "rec-2", "rec-3"});
     vendor.script(Kind::PaipaiSearch, slowly(paipai, 256));
-    vendor.script(Kind::Listing, slowly(HostileVendor::defaultAnswer(Kind::Listing), 16));
+    vendor.script(Kind::Listing, slowly(soundAnswer(Kind::Listing), 16));
 }
 
 int fetchRequests(const HostileVendor &vendor)

@@ -33,14 +33,6 @@ namespace {
 
 QString newerVersionText() { return zh(u"发现新版本,建议您更新"); }
 
-LoopbackServer::Response versionAnswer(const char *version)
-{
-    LoopbackServer::Response r;
-    r.contentType = "text/plain";
-    r.body = utf16le(QStringLiteral("qvrver=") + QString::fromLatin1(version), false);
-    return r;
-}
-
 // How a hostile server sends `body`: the named misbehaviour of the rows below.
 LoopbackServer::Response hostile(const QString &how, const QByteArray &body)
 {
@@ -150,7 +142,7 @@ void TestHostileUpdateHost::versionCheckFallsBack()
     HostileVendor primary;
     primary.script(Kind::Version, hostile(how, body));
     HostileVendor backup;
-    backup.script(Kind::Version, versionAnswer("1.0.3"));
+    backup.script(Kind::Version, ScriptedVendor::versionAnswer("1.0.3"));
     resetPeakResident();
     const qint64 residentBefore = residentNowMb();
     QElapsedTimer clock;
@@ -196,7 +188,7 @@ void TestHostileUpdateHost::updateEndsAndWorksAgain()
     ProgramFolder folder;
     QVERIFY(folder.dir.isValid());
     HostileVendor vendor;
-    vendor.script(Kind::Version, versionAnswer("1.0.3"));
+    vendor.script(Kind::Version, ScriptedVendor::versionAnswer("1.0.3"));
     const QByteArray update(50000, 'u');
     const QByteArray signature(64, 's');
     LoopbackServer::Response file;
@@ -234,7 +226,7 @@ void TestHostileUpdateHost::fifoTempDatNeverHoldsTheClose()
     const QByteArray fifo = QFile::encodeName(folder.temp);
     QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
     HostileVendor vendor;
-    vendor.script(Kind::Version, versionAnswer("1.0.3"));
+    vendor.script(Kind::Version, ScriptedVendor::versionAnswer("1.0.3"));
     LoopbackServer::Response file;
     file.body = QByteArray(200000, 'u');
     file.mode = Mode::StallMidBody;

@@ -13,8 +13,9 @@ using Response = LoopbackServer::Response;
 using Mode = LoopbackServer::Response::Mode;
 
 namespace {
-// A limit for the answers of these tests, far above what the sound ones send.
-constexpr qsizetype kTestLimit = 8 * 1024 * 1024;
+// The answers of these tests: a limit far above what the sound ones send, and a deadline far
+// beyond the time any of them takes, whichever way the product's deadlines change.
+constexpr AnswerKind kTestAnswer{8 * 1024 * 1024, std::chrono::seconds{600}};
 
 // HttpGet on a thread of its own, so that a test can wait for its end with a time-out and see
 // a transfer that never ends as a failure instead of a test that never ends.
@@ -25,10 +26,10 @@ struct GetOnWorker
     QByteArray buffer{"left over from before"};
     std::thread worker;
 
-    GetOnWorker(const QString &host, qsizetype maxBytes)
-        : worker([this, host, maxBytes] {
+    GetOnWorker(const QString &host, AnswerKind kind)
+        : worker([this, host, kind] {
             SetTransferAbortFlag(&abort);
-            result = HttpGet(host, QStringLiteral("/x"), buffer, maxBytes);
+            result = HttpGet(host, QStringLiteral("/x"), buffer, kind);
             SetTransferAbortFlag(nullptr);
         })
     {
@@ -44,6 +45,17 @@ struct GetOnWorker
             worker.join();
     }
 };
+// Serves answer to one fetch on a worker and checks how the fetch ends within waitMs: the
+// result, the whole body or an empty buffer, and a single request.
+void fetchOnceEndsWith(const Response &answer, int result, int waitMs)
+{
+    LoopbackServer server([answer](const LoopbackServer::Request &) { return answer; });
+    GetOnWorker get(server.host(), kTestAnswer);
+    QTRY_COMPARE_WITH_TIMEOUT(get.result.load(), result, waitMs);
+    get.join();
+    QCOMPARE(get.buffer.size(), result == 1 ? answer.body.size() + 2 : 0);
+    QCOMPARE(server.requestCount(), 1);
+}
 } // namespace
 
 class TestHttpGet : public QObject
@@ -62,6 +74,8 @@ private Q_SLOTS:
     void sizeLimit();
     void lowSpeedLimit_data();
     void lowSpeedLimit();
+    void deadline_data();
+    void deadline();
 };
 
 void TestHttpGet::bodyIsWholeAnswerPlusTwoZeros_data()
@@ -93,7 +107,7 @@ void TestHttpGet::bodyIsWholeAnswerPlusTwoZeros()
         return r;
     });
     QByteArray buffer;
-    QCOMPARE(HttpGet(server.host(), QStringLiteral("/x"), buffer, kTestLimit), 1);
+    QCOMPARE(HttpGet(server.host(), QStringLiteral("/x"), buffer, kTestAnswer), 1);
     QCOMPARE(buffer.size(), body.size() + 2);
     QVERIFY(buffer.startsWith(body));
     QCOMPARE(buffer.at(buffer.size() - 2), '\0');
@@ -119,7 +133,7 @@ void TestHttpGet::failureLeavesBufferEmpty()
     });
     const QString host = mode < 0 ? QStringLiteral("127.0.0.1:%1").arg(LoopbackServer::refusedPort()) : server.host();
     QByteArray buffer("left over from before");
-    QCOMPARE(HttpGet(host, QStringLiteral("/x"), buffer, kTestLimit), 0);
+    QCOMPARE(HttpGet(host, QStringLiteral("/x"), buffer, kTestAnswer), 0);
     QVERIFY(buffer.isEmpty());
 }
 
@@ -127,7 +141,7 @@ void TestHttpGet::requestCarriesOnlyHostAndAgent()
 {
     LoopbackServer server([](const LoopbackServer::Request &) { return Response{}; });
     QByteArray buffer;
-    QCOMPARE(HttpGet(server.host(), QStringLiteral("/taobao/version.php"), buffer, kVersionAnswerLimit), 1);
+    QCOMPARE(HttpGet(server.host(), QStringLiteral("/taobao/version.php"), buffer, kVersionAnswer), 1);
     QCOMPARE(server.requestCount(), 1);
     const LoopbackServer::Request req = server.requests().first();
     QCOMPARE(req.method, QByteArray("GET"));
@@ -157,7 +171,7 @@ void TestHttpGet::pathEncodingOnTheWire()
     QFETCH(QByteArray, target);
     LoopbackServer server([](const LoopbackServer::Request &) { return Response{}; });
     QByteArray buffer;
-    QCOMPARE(HttpGet(server.host(), path, buffer, kTestLimit), 1);
+    QCOMPARE(HttpGet(server.host(), path, buffer, kTestAnswer), 1);
     QCOMPARE(server.requests().value(0).target, target);
 }
 
@@ -173,7 +187,7 @@ void TestHttpGet::silentServerWaitsUntilAborted()
     std::thread worker([&] {
         SetTransferAbortFlag(&abort);
         QByteArray buffer;
-        result = HttpGet(server.host(), QStringLiteral("/slow"), buffer, kTestLimit);
+        result = HttpGet(server.host(), QStringLiteral("/slow"), buffer, kTestAnswer);
         SetTransferAbortFlag(nullptr);
     });
     QTRY_COMPARE_WITH_TIMEOUT(server.requestCount(), 1, 5000);
@@ -187,7 +201,7 @@ void TestHttpGet::silentServerWaitsUntilAborted()
     std::atomic<int> markerResult{99};
     std::thread marker([&] {
         QByteArray buffer;
-        markerResult = HttpGet(slow.host(), QStringLiteral("/marker"), buffer, kTestLimit);
+        markerResult = HttpGet(slow.host(), QStringLiteral("/marker"), buffer, kTestAnswer);
     });
     QTRY_COMPARE_WITH_TIMEOUT(markerResult.load(), 1, 10000);
     marker.join();
@@ -229,7 +243,7 @@ void TestHttpGet::sizeLimit()
         return r;
     });
     // Far shorter than the low-speed limit: a refusal that comes only from that limit fails here.
-    GetOnWorker get(server.host(), limit);
+    GetOnWorker get(server.host(), {limit, kTestAnswer.deadline});
     QTRY_COMPARE_WITH_TIMEOUT(get.result.load(), result, 10000);
     get.join();
     QCOMPARE(get.buffer.size(), result == 1 ? qMin<qsizetype>(bodySize, limit) + 2 : 0);
@@ -263,20 +277,48 @@ void TestHttpGet::lowSpeedLimit()
     // The product's 1 byte/s over 30 s, scaled down in time; the rule is the same.
     SetLowSpeedLimitForTests({100, 2});
     const auto restore = qScopeGuard([] { SetLowSpeedLimitForTests(kLowSpeedLimit); });
-    LoopbackServer server([&](const LoopbackServer::Request &) {
-        Response r;
-        r.mode = Mode(mode);
-        r.body = QByteArray(bodySize, 's');
-        r.announcedLength = announced;
-        r.chunkSize = chunkSize > 0 ? chunkSize : r.chunkSize;
-        r.chunkDelayMs = chunkDelayMs;
-        return r;
-    });
-    GetOnWorker get(server.host(), kTestLimit);
-    QTRY_COMPARE_WITH_TIMEOUT(get.result.load(), result, 20000);
-    get.join();
-    QCOMPARE(get.buffer.size(), result == 1 ? bodySize + 2 : 0);
-    QCOMPARE(server.requestCount(), 1); // a stall is no connect failure: not tried again
+    Response r;
+    r.mode = Mode(mode);
+    r.body = QByteArray(bodySize, 's');
+    r.announcedLength = announced;
+    r.chunkSize = chunkSize > 0 ? chunkSize : r.chunkSize;
+    r.chunkDelayMs = chunkDelayMs;
+    // A stall is no connect failure: not tried again.
+    fetchOnceEndsWith(r, result, 20000);
+}
+
+void TestHttpGet::deadline_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("bodySize");
+    QTest::addColumn<int>("chunkDelayMs");
+    QTest::addColumn<int>("result");
+    // 40 bytes every 100 ms is 400 bytes/s, far above the low-speed limit: 100,000 bytes would
+    // take over four minutes, so only the deadline ends it within the wait below.
+    QTest::newRow("trickles above the low-speed limit") << int(Mode::Normal) << 100000 << 100 << 0;
+    QTest::newRow("silent after the accept") << int(Mode::SilentAfterAccept) << 100 << 0 << 0;
+    QTest::newRow("endless trickle") << int(Mode::Endless) << 40 << 100 << 0;
+    // The same trickle, done well within the deadline: an answer like any other.
+    QTest::newRow("slow answer within the deadline") << int(Mode::Normal) << 200 << 100 << 1;
+}
+
+void TestHttpGet::deadline()
+{
+    QFETCH(int, mode);
+    QFETCH(int, bodySize);
+    QFETCH(int, chunkDelayMs);
+    QFETCH(int, result);
+    // Every deadline shortened to 3 s, the low-speed limit left at the product's 30 s, so that
+    // only the deadline can end a transfer within the 15 s waited for.
+    SetDeadlineForTests(std::chrono::seconds{3});
+    const auto restore = qScopeGuard([] { SetDeadlineForTests(std::chrono::milliseconds{0}); });
+    Response r;
+    r.mode = Mode(mode);
+    r.body = QByteArray(bodySize, 't');
+    r.chunkSize = 40;
+    r.chunkDelayMs = chunkDelayMs;
+    // Past the deadline after the connect: not tried again.
+    fetchOnceEndsWith(r, result, 15000);
 }
 
 QTEST_GUILESS_MAIN(TestHttpGet)

@@ -110,7 +110,7 @@ void TestWorkerHub::shutdownEndsSilentTransfer()
     for (int i = 0; i < 5; ++i)
         hub.start([&] {
             QByteArray buffer;
-            result = HttpGet(server.host(), QStringLiteral("/never"), buffer, kVersionAnswerLimit);
+            result = HttpGet(server.host(), QStringLiteral("/never"), buffer, kVersionAnswer);
         });
     QTRY_COMPARE(server.requestCount(), 5);
     hub.shutdown(); // returns: the silent transfers were ended

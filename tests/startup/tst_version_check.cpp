@@ -6,9 +6,12 @@
 #include "net/server_settings.h"
 #include "update/version_check.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
+#include <atomic>
 #include <optional>
+#include <thread>
 
 namespace {
 QByteArray utf16le(const QString &text)
@@ -23,6 +26,7 @@ class TestVersionCheck : public QObject
 private Q_SLOTS:
     void status_data();
     void status();
+    void tricklingPrimaryFallsBack();
     void answerText_data();
     void answerText();
     void labelTexts();
@@ -74,11 +78,48 @@ void TestVersionCheck::status()
         QCOMPARE(backup.requestCount(), 1);
         // Later requests go to the fallback: a category fetch now reaches it.
         QByteArray buffer;
-        QCOMPARE(HttpGet(settings.serverHost(), QStringLiteral("/taobao/tb_itemcats.php?parent_cid=0"), buffer, kCategoryAnswerLimit), 1);
+        QCOMPARE(HttpGet(settings.serverHost(), QStringLiteral("/taobao/tb_itemcats.php?parent_cid=0"), buffer, kCategoryAnswer), 1);
         QCOMPARE(backup.requestCount(), 2);
     } else if (!onBackup) {
         QCOMPARE(backup.requestCount(), 0);
     }
+}
+
+void TestVersionCheck::tricklingPrimaryFallsBack()
+{
+    // The primary sends 400 bytes/s, far above the low-speed limit (left at the product's), and
+    // would take minutes for its body: only the deadline, shortened to 2 s, ends it.
+    SetDeadlineForTests(std::chrono::seconds{2});
+    const auto restore = qScopeGuard([] { SetDeadlineForTests(std::chrono::milliseconds{0}); });
+    LoopbackServer primary([](const LoopbackServer::Request &) {
+        LoopbackServer::Response r;
+        r.body = QByteArray(60000, ' ');
+        r.chunkSize = 40;
+        r.chunkDelayMs = 100;
+        return r;
+    });
+    LoopbackServer backup([](const LoopbackServer::Request &) {
+        LoopbackServer::Response r;
+        r.body = utf16le(QStringLiteral("qvrver=1.0.3"));
+        return r;
+    });
+    ServerSettings settings(primary.host(), backup.host(), QStringLiteral("127.0.0.1:1"));
+    std::atomic<bool> abort{false};
+    std::atomic<int> status{-1};
+    // On a thread of its own, so that a check that never ends fails the test instead of hanging it.
+    std::thread worker([&] {
+        SetTransferAbortFlag(&abort);
+        status = RunVersionCheck(settings);
+        SetTransferAbortFlag(nullptr);
+    });
+    const auto stop = qScopeGuard([&] {
+        abort = true;
+        worker.join();
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(status.load(), int(UpdateAvailable), 15000);
+    QCOMPARE(primary.requestCount(), 1);
+    QCOMPARE(backup.requestCount(), 1);
+    QCOMPARE(settings.serverHost(), backup.host());
 }
 
 void TestVersionCheck::answerText_data()

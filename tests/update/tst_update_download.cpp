@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: Quelvar
 #include "fifo_release.h"
-#include "loopback_server.h"
 #include "update/update_download.h"
 #include "update/update_signing.h"
 #include "update_fixture.h"
@@ -36,38 +35,6 @@ QByteArray randomBytes(int size)
         c = static_cast<char>(QRandomGenerator::global()->bounded(256));
     return b;
 }
-
-// The vendor server as far as the update goes: the file and its signature, each as a test
-// scripts it; everything else is 404.
-struct UpdateServer
-{
-    LoopbackServer::Response file;
-    std::optional<QByteArray> signature; // none: 404
-    std::optional<LoopbackServer::Response> signatureReply; // in place of signature, as it is
-    LoopbackServer server{[this](const LoopbackServer::Request &req) {
-        LoopbackServer::Response r;
-        r.contentType = "application/octet-stream";
-        if (req.target == "/taobao/qvr.exe")
-            return file;
-        if (req.target == "/taobao/qvr.exe.sig" && signatureReply)
-            return *signatureReply;
-        if (req.target == "/taobao/qvr.exe.sig" && signature) {
-            r.body = *signature;
-            return r;
-        }
-        r.status = 404;
-        r.body = "<html>not here</html>";
-        return r;
-    }};
-    QString url() const { return QStringLiteral("http://") + server.host(); }
-    QList<QByteArray> targets() const
-    {
-        QList<QByteArray> t;
-        for (const auto &r : server.requests())
-            t << r.target;
-        return t;
-    }
-};
 
 // A file outside the program's folder for a link named temp.dat to point at: it must never change.
 struct OutsideFile
@@ -240,7 +207,7 @@ void TestUpdateDownload::outcome()
     if (leftover)
         QVERIFY(dir.put(QStringLiteral("del.dat"), earlier));
 
-    UpdateServer srv;
+    UpdateOffer srv;
     srv.file.status = status;
     srv.file.body = body;
     srv.file.mode = mode;
@@ -261,7 +228,7 @@ void TestUpdateDownload::outcome()
 
     // On the wire: a plain GET of the update file, with no header the HTTP layer does not add
     // by itself, and the signature asked for only once a whole file is there to check.
-    const QList<LoopbackServer::Request> requests = srv.server.requests();
+    const QList<LoopbackServer::Request> requests = srv.vendor.requests();
     QVERIFY(!requests.isEmpty());
     QCOMPARE(requests[0].method, QByteArray("GET"));
     QCOMPARE(requests[0].target, QByteArray("/taobao/qvr.exe"));
@@ -271,7 +238,7 @@ void TestUpdateDownload::outcome()
     QList<QByteArray> expectedTargets{"/taobao/qvr.exe"};
     if (wholeFile)
         expectedTargets << "/taobao/qvr.exe.sig";
-    QCOMPARE(srv.targets(), expectedTargets);
+    QCOMPARE(srv.vendor.targets(), expectedTargets);
 
     // The files.
     QCOMPARE(ReadAll(dir.program()), replaced ? srv.file.body : oldProgram);
@@ -339,7 +306,7 @@ void TestUpdateDownload::windowGoneBeforeTheEnd()
     // replaced or started behind the user's back.
     ScratchProgram dir;
     QVERIFY(dir.ok());
-    UpdateServer srv;
+    UpdateOffer srv;
     srv.file.body = NewProgramBytes();
     srv.signature = SignUpdate(m_vendor.privatePem, srv.file.body);
     Recorder rec;
@@ -355,7 +322,7 @@ void TestUpdateDownload::killedMidDownload()
 {
     ScratchProgram dir;
     QVERIFY(dir.ok());
-    UpdateServer srv;
+    UpdateOffer srv;
     srv.file.body = randomBytes(400 * 1024);
     srv.file.chunkSize = 1024;
     srv.file.chunkDelayMs = 20; // long enough to be caught mid-body
@@ -417,7 +384,7 @@ void TestUpdateDownload::cleanupLeavesARunningDownload()
     ScratchProgram dir;
     QVERIFY(dir.ok());
     QVERIFY(dir.put(QStringLiteral("del.dat"), "the program before an earlier update"));
-    UpdateServer srv;
+    UpdateOffer srv;
     srv.file.body = randomBytes(64 * 1024);
     srv.file.mode = Mode::StallMidBody;
     std::atomic<bool> abort{false};
@@ -472,7 +439,7 @@ void TestUpdateDownload::sizeLimit()
     constexpr int limit = 64 * 1024;
     ScratchProgram dir;
     QVERIFY(dir.ok());
-    UpdateServer srv;
+    UpdateOffer srv;
     srv.file.body = randomBytes(bodySize);
     srv.file.mode = Mode(mode);
     srv.file.announcedLength = announced;
@@ -483,7 +450,7 @@ void TestUpdateDownload::sizeLimit()
     QCOMPARE(QFileInfo::exists(dir.aside()), result == 0);
     // Over the limit, the file is gone at once; the signature is never asked for.
     QVERIFY(!QFileInfo::exists(dir.temp()));
-    QCOMPARE(srv.targets().size(), result == 0 ? 2 : 1);
+    QCOMPARE(srv.vendor.targets().size(), result == 0 ? 2 : 1);
     QCOMPARE(!rec.labels.isEmpty(), progress);
     for (const QString &l : std::as_const(rec.labels)) {
         if (l != DownloadDoneLabel())
@@ -522,7 +489,7 @@ void TestUpdateDownload::stallingServer()
     const auto restore = qScopeGuard([] { SetLowSpeedLimitForTests(kLowSpeedLimit); });
     ScratchProgram dir;
     QVERIFY(dir.ok());
-    UpdateServer srv;
+    UpdateOffer srv;
     srv.file.body = NewProgramBytes();
     const QByteArray signature = SignUpdate(m_vendor.privatePem, srv.file.body);
     LoopbackServer::Response hostile;
@@ -578,7 +545,7 @@ void TestUpdateDownload::hostileTempName()
     QVERIFY(victim.ok());
     QVERIFY(placeAt(dir.temp(), temp, victim.path));
 
-    UpdateServer srv;
+    UpdateOffer srv;
     srv.file.body = NewProgramBytes();
     srv.signature = SignUpdate(signature == u"good" ? m_vendor.privatePem : m_other.privatePem, srv.file.body);
     Recorder rec;
@@ -596,7 +563,7 @@ void TestUpdateDownload::hostileTempName()
     QCOMPARE(ReadAll(dir.program()), result == 0 ? srv.file.body : OldProgramBytes());
     if (temp == u"folder") {
         QVERIFY(QFileInfo(dir.temp()).isDir());
-        QCOMPARE(srv.targets(), QList<QByteArray>{"/taobao/qvr.exe"});
+        QCOMPARE(srv.vendor.targets(), QList<QByteArray>{"/taobao/qvr.exe"});
         QCOMPARE(rec.labels, QStringList());
     } else {
         QVERIFY(!QFileInfo(dir.temp()).exists() && !QFileInfo(dir.temp()).isSymLink());

@@ -7,7 +7,6 @@
 #include "browser/browser_setup.h"
 #include "browser/system_browser.h"
 #include "build_settings.h"
-#include "loopback_server.h"
 #include "net/server_settings.h"
 #include "net/worker_hub.h"
 #include "update/update_download.h"
@@ -35,11 +34,6 @@
 
 namespace {
 
-QByteArray utf16le(const QString &text)
-{
-    return QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
-}
-
 QString label(const CQVRDlg &dlg)
 {
     return dlg.control<QLabel>(ControlId::VersionLabel)->text();
@@ -50,33 +44,10 @@ QPushButton *updateButton(const CQVRDlg &dlg)
     return dlg.control<QPushButton>(ControlId::Update);
 }
 
-// A vendor server that reports a newer version and offers the update as a test scripts it.
-struct ScriptedVendor
+// The update offered by a vendor that reports a newer version.
+struct NewerVendor : UpdateOffer
 {
-    LoopbackServer::Response file;
-    std::optional<QByteArray> signature;
-    LoopbackServer server{[this](const LoopbackServer::Request &req) {
-        LoopbackServer::Response r;
-        if (req.target == "/taobao/version.php") {
-            r.body = utf16le(QStringLiteral("qvrver=1.0.3"));
-            return r;
-        }
-        if (req.target == "/taobao/qvr.exe")
-            return file;
-        if (req.target == "/taobao/qvr.exe.sig" && signature) {
-            r.body = *signature;
-            return r;
-        }
-        r.status = 404;
-        return r;
-    }};
-    int updateRequests() const
-    {
-        int n = 0;
-        for (const auto &r : server.requests())
-            n += r.target == "/taobao/qvr.exe";
-        return n;
-    }
+    NewerVendor() { vendor.script(ScriptedVendor::Kind::Version, ScriptedVendor::versionAnswer("1.0.3")); }
 };
 
 QByteArray demoPrivateKey()
@@ -151,7 +122,7 @@ void TestUpdateWindow::goodUpdateReplacesAndCloses()
     }
 
     std::unique_ptr<ServerSettings> settings;
-    std::unique_ptr<ScriptedVendor> scripted;
+    std::unique_ptr<NewerVendor> scripted;
 #ifdef UPDATE_WITH_BUNDLED_SERVER
     std::unique_ptr<BundledServer> srv;
 #endif
@@ -166,10 +137,10 @@ void TestUpdateWindow::goodUpdateReplacesAndCloses()
         QSKIP("the bundled vendor server is not part of this build");
 #endif
     } else {
-        scripted = std::make_unique<ScriptedVendor>();
+        scripted = std::make_unique<NewerVendor>();
         scripted->file.body = update;
         scripted->signature = signature;
-        settings = std::make_unique<ServerSettings>(scripted->server.host(), scripted->server.host(), scripted->server.host());
+        settings = std::make_unique<ServerSettings>(scripted->host(), scripted->host(), scripted->host());
     }
 
     SetRunningProgramPath(dir.program());
@@ -195,10 +166,10 @@ void TestUpdateWindow::notFoundLeavesEverything()
 {
     ScratchProgram dir;
     QVERIFY(dir.ok());
-    ScriptedVendor vendor;
+    NewerVendor vendor;
     vendor.file.status = 404;
     vendor.file.body = "<html>no update</html>";
-    ServerSettings settings(vendor.server.host(), vendor.server.host(), vendor.server.host());
+    ServerSettings settings(vendor.host(), vendor.host(), vendor.host());
     SetRunningProgramPath(dir.program());
     WorkerHub hub;
     CQVRDlg dlg(settings, hub);
@@ -209,7 +180,7 @@ void TestUpdateWindow::notFoundLeavesEverything()
         QTest::mouseClick(updateButton(dlg), Qt::LeftButton);
         QVERIFY(dlg.updateRunning());
         QTRY_VERIFY_WITH_TIMEOUT(!dlg.updateRunning(), 20000);
-        QCOMPARE(vendor.updateRequests(), press);
+        QCOMPARE(vendor.fileRequests(), press);
         QCOMPARE(label(dlg), QString::fromUtf16(u"发现新版本,建议您更新"));
         QVERIFY(updateButton(dlg)->isVisible() && updateButton(dlg)->isEnabled());
         QVERIFY(!QFileInfo::exists(dir.temp()));
@@ -222,12 +193,12 @@ void TestUpdateWindow::secondPressDuringDownload()
 {
     ScratchProgram dir;
     QVERIFY(dir.ok());
-    ScriptedVendor vendor;
+    NewerVendor vendor;
     vendor.file.body = QByteArray(64 * 1024, 'u');
     vendor.file.chunkSize = 1024;
     vendor.file.chunkDelayMs = 20;
     // No signature is offered: the download ends rejected, and the button works again.
-    ServerSettings settings(vendor.server.host(), vendor.server.host(), vendor.server.host());
+    ServerSettings settings(vendor.host(), vendor.host(), vendor.host());
     SetRunningProgramPath(dir.program());
     WorkerHub hub;
     CQVRDlg dlg(settings, hub);
@@ -240,7 +211,7 @@ void TestUpdateWindow::secondPressDuringDownload()
     QTest::mouseClick(updateButton(dlg), Qt::LeftButton); // while the first download runs
     QTRY_VERIFY_WITH_TIMEOUT(!dlg.updateRunning(), 30000);
     QCOMPARE(label(dlg), DownloadDoneLabel());
-    QCOMPARE(vendor.updateRequests(), 1);
+    QCOMPARE(vendor.fileRequests(), 1);
     QVERIFY(!QFileInfo::exists(dir.temp()));
     QCOMPARE(ReadAll(dir.program()), OldProgramBytes());
     QVERIFY(dlg.isVisible());
@@ -248,7 +219,7 @@ void TestUpdateWindow::secondPressDuringDownload()
     vendor.file.chunkDelayMs = 0;
     QTest::mouseClick(updateButton(dlg), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!dlg.updateRunning(), 30000);
-    QCOMPARE(vendor.updateRequests(), 2);
+    QCOMPARE(vendor.fileRequests(), 2);
 }
 
 void TestUpdateWindow::startupCleanup_data()
@@ -269,8 +240,8 @@ void TestUpdateWindow::startupCleanup()
     if (leftover)
         QVERIFY(dir.put(QStringLiteral("del.dat"), "the program before the update"));
     QVERIFY(dir.put(QStringLiteral("temp.dat"), "a download cut short by kill -9"));
-    ScriptedVendor vendor;
-    ServerSettings settings(vendor.server.host(), vendor.server.host(), vendor.server.host());
+    NewerVendor vendor;
+    ServerSettings settings(vendor.host(), vendor.host(), vendor.host());
     SetRunningProgramPath(dir.program());
     WorkerHub hub;
     CQVRDlg dlg(settings, hub);
@@ -287,8 +258,8 @@ void TestUpdateWindow::closingDoesNotWaitForCleanup()
     ScratchProgram dir;
     QVERIFY(dir.ok());
     QVERIFY(dir.put(QStringLiteral("del.dat"), "the program before the update"));
-    ScriptedVendor vendor;
-    ServerSettings settings(vendor.server.host(), vendor.server.host(), vendor.server.host());
+    NewerVendor vendor;
+    ServerSettings settings(vendor.host(), vendor.host(), vendor.host());
     SetRunningProgramPath(dir.program());
     WorkerHub hub;
     CQVRDlg dlg(settings, hub);
@@ -306,9 +277,9 @@ void TestUpdateWindow::packagedBuildOpensVendorSite()
     ScratchProgram dir;
     QVERIFY(dir.ok());
     QVERIFY(dir.put(QStringLiteral("del.dat"), "not ours to remove"));
-    ScriptedVendor vendor;
+    NewerVendor vendor;
     vendor.file.body = NewProgramBytes();
-    ServerSettings settings(vendor.server.host(), vendor.server.host(), vendor.server.host());
+    ServerSettings settings(vendor.host(), vendor.host(), vendor.host());
     QList<QUrl> opened;
     const SystemBrowserOpener before = SetSystemBrowserOpener([&opened](const QUrl &url) { opened << url; });
     const auto restore = qScopeGuard([before] { SetSystemBrowserOpener(before); });
@@ -326,7 +297,7 @@ void TestUpdateWindow::packagedBuildOpensVendorSite()
     }
     // No clean-up sleeps among the start-up's workers, and none of them asked for the file.
     QTRY_COMPARE_WITH_TIMEOUT(hub.runningWorkers(), 0, 20000);
-    QCOMPARE(vendor.updateRequests(), 0);
+    QCOMPARE(vendor.fileRequests(), 0);
     QCOMPARE(label(dlg), QString::fromUtf16(u"发现新版本,建议您更新"));
     QCOMPARE(ReadAll(dir.aside()), QByteArray("not ours to remove"));
     QVERIFY(!QFileInfo::exists(dir.temp()));

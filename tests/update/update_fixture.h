@@ -2,14 +2,19 @@
 // SPDX-FileCopyrightText: Quelvar
 #pragma once
 
-// A scratch folder holding a copy of a small program as "the running program" quelvar, with
-// the update's files beside it. The program (marker_program.cpp) writes its tag, "old" or
-// "new", into started.txt beside itself when started.
+// The fixtures of the update tests: a scratch folder holding a copy of a small program as "the
+// running program" quelvar, with the update's files beside it, and the update offered by the
+// scripted vendor. The program (marker_program.cpp) writes its tag, "old" or "new", into
+// started.txt beside itself when started.
+
+#include "scripted_vendor.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include <optional>
 
 inline QByteArray ReadAll(const QString &path)
 {
@@ -56,4 +61,33 @@ public:
 private:
     QTemporaryDir m_dir;
     bool m_ok = false;
+};
+
+// The update as the scripted vendor offers it: the file as `file` says, the signature as
+// `signatureReply` says or else with `signature` as its body (neither: 404); every other
+// request is unscripted. The test owns the offer and changes it only while no download runs.
+struct UpdateOffer
+{
+    UpdateOffer()
+    {
+        vendor.handle(ScriptedVendor::Kind::UpdateFile, [this](const LoopbackServer::Request &) { return file; });
+        vendor.handle(ScriptedVendor::Kind::UpdateSignature, [this](const LoopbackServer::Request &) {
+            if (signatureReply)
+                return *signatureReply;
+            if (!signature)
+                return ScriptedVendor::notFound();
+            LoopbackServer::Response r;
+            r.contentType = "application/octet-stream";
+            r.body = *signature;
+            return r;
+        });
+    }
+    QString host() const { return vendor.host(); }
+    QString url() const { return vendor.url(); }
+    int fileRequests() const { return vendor.count(ScriptedVendor::Kind::UpdateFile); }
+
+    LoopbackServer::Response file;
+    std::optional<QByteArray> signature;
+    std::optional<LoopbackServer::Response> signatureReply;
+    ScriptedVendor vendor; // last: its threads stop before the offer goes
 };

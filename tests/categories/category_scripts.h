@@ -2,7 +2,7 @@
 // SPDX-FileCopyrightText: Quelvar
 #pragma once
 
-#include "loopback_server.h"
+#include "scripted_vendor.h"
 
 #include <QMap>
 #include <QRegularExpression>
@@ -10,10 +10,10 @@
 
 #include <mutex>
 
-// The vendor server of the category tests: answers the version check at once and each category
-// request with the answer scripted for its parent id (Taobao) or file id (Paipai). An id without
-// a script gets an empty 200 answer.
-class CategoryServer
+// The category answers of the category tests, held per parent id (Taobao) or file id (Paipai)
+// and served by the scripted vendor it owns, which answers the version check at once. An id
+// without a script gets an empty 200 answer; a category request of any other form gets 404.
+class CategoryScripts
 {
 public:
     struct Category
@@ -34,12 +34,15 @@ public:
         return xml.toUtf8();
     }
 
-    CategoryServer()
-        : m_server([this](const LoopbackServer::Request &req) { return respond(req); })
+    CategoryScripts()
     {
+        m_vendor.script(ScriptedVendor::Kind::Version, ScriptedVendor::versionAnswer("1.0.2"));
+        const auto respond = [this](const LoopbackServer::Request &req) { return categoryAnswer(req); };
+        m_vendor.handle(ScriptedVendor::Kind::TaobaoCategories, respond);
+        m_vendor.handle(ScriptedVendor::Kind::PaipaiCategories, respond);
     }
 
-    QString host() const { return m_server.host(); }
+    QString host() const { return m_vendor.host(); }
 
     void setTaobao(const QString &parentCid, LoopbackServer::Response r)
     {
@@ -67,7 +70,7 @@ public:
     QStringList categoryTargets() const
     {
         QStringList out;
-        for (const LoopbackServer::Request &r : m_server.requests()) {
+        for (const LoopbackServer::Request &r : m_vendor.requests()) {
             if (r.target.startsWith("/taobao/tb_itemcats.php") || r.target.startsWith("/paipai/xmldata/"))
                 out << QString::fromLatin1(r.target);
         }
@@ -83,15 +86,10 @@ public:
     }
 
 private:
-    LoopbackServer::Response respond(const LoopbackServer::Request &req)
+    LoopbackServer::Response categoryAnswer(const LoopbackServer::Request &req)
     {
         LoopbackServer::Response r;
         const QString target = QString::fromLatin1(req.target);
-        if (target == QLatin1String("/taobao/version.php")) {
-            const QString v = QStringLiteral("qvrver=1.0.2");
-            r.body = QByteArray(reinterpret_cast<const char *>(v.utf16()), v.size() * 2);
-            return r;
-        }
         static const QRegularExpression taobao(QStringLiteral("^/taobao/tb_itemcats\\.php\\?parent_cid=([^&]*)&timestamp=\\d+$"));
         static const QRegularExpression paipai(QStringLiteral("^/paipai/xmldata/([^/]*)\\.xml$"));
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -106,5 +104,5 @@ private:
     mutable std::mutex m_mutex;
     QMap<QString, LoopbackServer::Response> m_taobao;
     QMap<QString, LoopbackServer::Response> m_paipai;
-    LoopbackServer m_server; // last: its threads stop before the scripts go
+    ScriptedVendor m_vendor; // last: its threads stop before the scripts go
 };
