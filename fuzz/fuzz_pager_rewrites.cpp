@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString &timestamp = in[2];
     const int sortIndex = qAbs(Wtoi(in[3]) % 6);
 
-    const QString taobaoTail = QStringLiteral("page_no=") + QString::number(page) + QStringLiteral("&timestamp=") + timestamp;
+    const QString taobaoTail
+        = QStringLiteral("page_no=") + QString::number(page) + QStringLiteral("&timestamp=") + timestamp;
     const QString paipaiTail = QStringLiteral("PageNum=") + QString::number(page) + QStringLiteral("&t=") + timestamp;
     const auto taobao = RewriteTaobaoPage(address, page, timestamp);
     const auto paipai = RewritePaipaiPage(address, page, timestamp);
@@ -36,9 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     checkPageRewrite(address, paipai, u"PageNum", paipaiTail);
     // Turning the page again only changes the page: the kept part never grows or shrinks.
     if (taobao)
-        FUZZ_CHECK(RewriteTaobaoPage(*taobao, 7, QStringLiteral("957")) == RewriteTaobaoPage(address, 7, QStringLiteral("957")));
+        FUZZ_CHECK(RewriteTaobaoPage(*taobao, 7, QStringLiteral("957"))
+                   == RewriteTaobaoPage(address, 7, QStringLiteral("957")));
     if (paipai)
-        FUZZ_CHECK(RewritePaipaiPage(*paipai, 7, QStringLiteral("957")) == RewritePaipaiPage(address, 7, QStringLiteral("957")));
+        FUZZ_CHECK(RewritePaipaiPage(*paipai, 7, QStringLiteral("957"))
+                   == RewritePaipaiPage(address, 7, QStringLiteral("957")));
 
     // A re-sort puts the key between "sort=" and "&keyword" (or "OrderStyle=" and "&PageSize"),
     // keeps everything else verbatim, and goes to the first page.
@@ -50,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::optional<QString> (*page)(const QString &, int, const QString &);
     };
     Sort sorts[] = {
-        {u"sort", u"&keyword", SortKey(sortIndex), RewriteTaobaoSort(address, SortKey(sortIndex), timestamp), RewriteTaobaoPage},
+        {u"sort", u"&keyword", SortKey(sortIndex), RewriteTaobaoSort(address, SortKey(sortIndex), timestamp),
+         RewriteTaobaoPage},
         {u"OrderStyle", u"&PageSize", OrderStyleCode(sortIndex),
          RewritePaipaiSort(address, OrderStyleCode(sortIndex), timestamp), RewritePaipaiPage},
     };
@@ -67,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(s.out == expected);
         if (s.out) {
             // The kept part is a prefix of the sorted address, taken as it is.
-            const QString tail = s.page(QString::fromUtf16(s.name == u"sort" ? u"page_no" : u"PageNum"), 1, timestamp).value();
+            const QString tail
+                = s.page(QString::fromUtf16(s.name == u"sort" ? u"page_no" : u"PageNum"), 1, timestamp).value();
             FUZZ_CHECK(s.out->endsWith(tail));
             FUZZ_CHECK(sorted.startsWith(s.out->left(s.out->size() - tail.size())));
         }

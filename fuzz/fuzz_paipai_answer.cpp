@@ -14,9 +14,10 @@ namespace {
 // by design, and the page must still frame whatever the answer holds.
 const ResultPageSettings &settings()
 {
-    static const ResultPageSettings s{QStringLiteral("shop.example:81"),     QStringLiteral("img.example"),
-                                      QStringLiteral("status.example"),      QStringLiteral("http://count.example/c.js"),
-                                      QStringLiteral("http://count.example/"), QStringLiteral("http://count.example/c.gif")};
+    static const ResultPageSettings s {
+        QStringLiteral("shop.example:81"),       QStringLiteral("img.example"),
+        QStringLiteral("status.example"),        QStringLiteral("http://count.example/c.js"),
+        QStringLiteral("http://count.example/"), QStringLiteral("http://count.example/c.gif")};
     return s;
 }
 

@@ -13,7 +13,8 @@ namespace {
 bool blankAtEnds(const std::string &s)
 {
     const std::string_view blanks = " \t\r\n\f\v";
-    return !s.empty() && (blanks.find(s.front()) != std::string_view::npos || blanks.find(s.back()) != std::string_view::npos);
+    return !s.empty()
+        && (blanks.find(s.front()) != std::string_view::npos || blanks.find(s.back()) != std::string_view::npos);
 }
 
 void checkQuery(const GoodsQuery &q, int fixedPageSize)

@@ -11,7 +11,8 @@
 // (a text that is not loads as far as it goes). Two cursors walk in step, one loaded from the
 // bytes as UTF-8 and one from their wide text, against a model of what each step must do.
 namespace {
-const char *const kNames[] = {"item_cats", "item_cat", "cid", "is_parent", "name", "list", "record", "text", "itemcats_get_response", ""};
+const char *const kNames[]
+    = {"item_cats", "item_cat", "cid", "is_parent", "name", "list", "record", "text", "itemcats_get_response", ""};
 constexpr int kNameCount = int(sizeof kNames / sizeof kNames[0]);
 } // namespace
 

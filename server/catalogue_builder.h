@@ -18,30 +18,31 @@ class Statement;
 // category closure, the parent marks, the title index). The file appears under its final name
 // only when `finish` succeeds, and never replaces an existing one, so a reader never sees a
 // half-built catalogue. Used by the demo generator and by tests that want a fixture.
-class CatalogueBuilder {
+class CatalogueBuilder
+{
 public:
-  explicit CatalogueBuilder(std::string path);
-  ~CatalogueBuilder();
-  CatalogueBuilder(const CatalogueBuilder &) = delete;
-  CatalogueBuilder &operator=(const CatalogueBuilder &) = delete;
+    explicit CatalogueBuilder(std::string path);
+    ~CatalogueBuilder();
+    CatalogueBuilder(const CatalogueBuilder &) = delete;
+    CatalogueBuilder &operator=(const CatalogueBuilder &) = delete;
 
-  // parentCid "0" puts a category at the top level; children keep the order of their adding.
-  void addCategory(Marketplace market, const std::string &cid, const std::string &parentCid, const std::string &name);
-  void addSeller(const Seller &seller);
-  void addGoods(const Goods &goods);  // `id` 0 gives the next free id
-  void setMeta(const std::string &key, const std::string &value);
+    // parentCid "0" puts a category at the top level; children keep the order of their adding.
+    void addCategory(Marketplace market, const std::string &cid, const std::string &parentCid, const std::string &name);
+    void addSeller(const Seller &seller);
+    void addGoods(const Goods &goods); // `id` 0 gives the next free id
+    void setMeta(const std::string &key, const std::string &value);
 
-  // false with a reason when the file could not be written or already exists.
-  bool finish(std::string *error);
+    // false with a reason when the file could not be written or already exists.
+    bool finish(std::string *error);
 
 private:
-  std::string m_path;
-  std::string m_tempPath;
-  sqlite3 *m_db = nullptr;
-  std::unique_ptr<Statement> m_insertGoods;
-  std::unique_ptr<Statement> m_insertSeller;
-  std::map<std::pair<int, std::string>, std::string> m_parents;
-  std::map<std::pair<int, std::string>, int> m_childCount;
+    std::string m_path;
+    std::string m_tempPath;
+    sqlite3 *m_db = nullptr;
+    std::unique_ptr<Statement> m_insertGoods;
+    std::unique_ptr<Statement> m_insertSeller;
+    std::map<std::pair<int, std::string>, std::string> m_parents;
+    std::map<std::pair<int, std::string>, int> m_childCount;
 };
 
 // Removes what builds of `path` left behind when they were killed: "<path>.building-<pid>" files

@@ -27,17 +27,19 @@ extern const char *const goodsColumns;
 const char *orderClause(SortOrder order);
 
 // One condition of a search and its value; the stores differ only in how they find a keyword.
-struct SqlCondition {
-  std::string sql;  // " AND ..." with one "?"
-  SqlValue value;
+struct SqlCondition
+{
+    std::string sql; // " AND ..." with one "?"
+    SqlValue value;
 };
 
-struct GoodsFilter {
-  std::string where;               // " WHERE g.market = ? AND ..."
-  std::vector<SqlValue> args;
-  bool joinsSellers = false;       // the location filter reads the sellers table "s"
-  bool categoryOnly = true;        // no condition but the marketplace and the category
-  bool matchesNothing = false;     // a value that no stored text can equal: answer without asking
+struct GoodsFilter
+{
+    std::string where; // " WHERE g.market = ? AND ..."
+    std::vector<SqlValue> args;
+    bool joinsSellers = false; // the location filter reads the sellers table "s"
+    bool categoryOnly = true; // no condition but the marketplace and the category
+    bool matchesNothing = false; // a value that no stored text can equal: answer without asking
 };
 
 // Every stored text is valid UTF-8 without NUL: a value that is not can match nothing (and a
@@ -47,6 +49,6 @@ bool storableText(const std::string &text);
 // `keyword` is the store's own condition for a non-empty q.keyword.
 GoodsFilter goodsFilter(const GoodsQuery &q, const std::optional<SqlCondition> &keyword);
 
-std::string utcToday();  // YYYY-MM-DD, the day of the view counter
+std::string utcToday(); // YYYY-MM-DD, the day of the view counter
 
 } // namespace quelvar::server

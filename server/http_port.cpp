@@ -30,430 +30,477 @@ using Clock = std::chrono::steady_clock;
 
 Clock::duration durationOf(time_t sec, time_t usec)
 {
-  return std::chrono::seconds(sec) + std::chrono::microseconds(usec);
+    return std::chrono::seconds(sec) + std::chrono::microseconds(usec);
 }
 
 // For poll() and epoll_wait(): milliseconds until `deadline`, rounded up, 0 once it has passed.
 int msUntil(Clock::time_point deadline)
 {
-  const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
-  if (left <= 0) return 0;
-  return static_cast<int>(std::min<long long>((left + 999) / 1000, 24 * 3600 * 1000));
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
+    if (left <= 0)
+        return 0;
+    return static_cast<int>(std::min<long long>((left + 999) / 1000, 24 * 3600 * 1000));
 }
 
 bool waitFor(int fd, short events, int ms)
 {
-  pollfd p{fd, events, 0};
-  for (;;) {
-    const int n = ::poll(&p, 1, ms);
-    if (n >= 0) return n > 0;
-    if (errno != EINTR) return false;
-  }
+    pollfd p {fd, events, 0};
+    for (;;) {
+        const int n = ::poll(&p, 1, ms);
+        if (n >= 0)
+            return n > 0;
+        if (errno != EINTR)
+            return false;
+    }
 }
 
 // The blank line that ends a header block, looked for from `from` on (less the three bytes of a
 // terminator that may have begun before it).
 bool headersComplete(const std::string &bytes, std::size_t from)
 {
-  return bytes.find("\r\n\r\n", from < 3 ? 0 : from - 3) != std::string::npos;
+    return bytes.find("\r\n\r\n", from < 3 ? 0 : from - 3) != std::string::npos;
 }
 
 void closeSocket(int fd)
 {
-  ::shutdown(fd, SHUT_RDWR);
-  ::close(fd);
+    ::shutdown(fd, SHUT_RDWR);
+    ::close(fd);
 }
 
 std::string addressText(const sockaddr_storage &ss, int *port)
 {
-  char text[INET6_ADDRSTRLEN] = "";
-  *port = -1;
-  if (ss.ss_family == AF_INET) {
-    const auto &in = reinterpret_cast<const sockaddr_in &>(ss);
-    ::inet_ntop(AF_INET, &in.sin_addr, text, sizeof text);
-    *port = ntohs(in.sin_port);
-  } else if (ss.ss_family == AF_INET6) {
-    const auto &in6 = reinterpret_cast<const sockaddr_in6 &>(ss);
-    ::inet_ntop(AF_INET6, &in6.sin6_addr, text, sizeof text);
-    *port = ntohs(in6.sin6_port);
-  }
-  return text;
+    char text[INET6_ADDRSTRLEN] = "";
+    *port = -1;
+    if (ss.ss_family == AF_INET) {
+        const auto &in = reinterpret_cast<const sockaddr_in &>(ss);
+        ::inet_ntop(AF_INET, &in.sin_addr, text, sizeof text);
+        *port = ntohs(in.sin_port);
+    } else if (ss.ss_family == AF_INET6) {
+        const auto &in6 = reinterpret_cast<const sockaddr_in6 &>(ss);
+        ::inet_ntop(AF_INET6, &in6.sin6_addr, text, sizeof text);
+        *port = ntohs(in6.sin6_port);
+    }
+    return text;
 }
 
-template <class Get>
+template<class Get>
 void endpointOf(int fd, Get get, std::string &ip, int &port)
 {
-  sockaddr_storage ss{};
-  socklen_t len = sizeof ss;
-  if (get(fd, reinterpret_cast<sockaddr *>(&ss), &len) != 0) {
-    ip.clear();
-    port = -1;
-    return;
-  }
-  ip = addressText(ss, &port);
+    sockaddr_storage ss {};
+    socklen_t len = sizeof ss;
+    if (get(fd, reinterpret_cast<sockaddr *>(&ss), &len) != 0) {
+        ip.clear();
+        port = -1;
+        return;
+    }
+    ip = addressText(ss, &port);
 }
 
 } // namespace
 
 // A request's bytes: first what was read ahead, then the socket, with one deadline for the whole
 // request instead of a time-out per read.
-class HttpPort::RequestStream final : public httplib::Stream {
+class HttpPort::RequestStream final : public httplib::Stream
+{
 public:
-  RequestStream(int fd, std::string pending, Clock::duration readLimit, Clock::duration writeTimeout)
-    : m_fd(fd), m_buffer(std::move(pending)), m_readLimit(readLimit),
-      m_writeMs(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(writeTimeout).count()))
-  {
-  }
+    RequestStream(int fd, std::string pending, Clock::duration readLimit, Clock::duration writeTimeout)
+        : m_fd(fd)
+        , m_buffer(std::move(pending))
+        , m_readLimit(readLimit)
+        , m_writeMs(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(writeTimeout).count()))
+    { }
 
-  void beginRequest() { m_deadline = Clock::now() + m_readLimit; }
+    void beginRequest() { m_deadline = Clock::now() + m_readLimit; }
 
-  // Takes what arrives within `ms`, without waiting for more; false when the client closed its
-  // side or the connection failed.
-  bool readAhead(int ms)
-  {
-    if (!waitFor(m_fd, POLLIN, ms)) return true;
-    m_buffer.erase(0, m_pos);
-    m_pos = 0;
-    char chunk[4096];
-    while (m_buffer.size() <= MaxHeaderBytes) {
-      const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, MSG_DONTWAIT);
-      if (n > 0) {
-        m_buffer.append(chunk, static_cast<std::size_t>(n));
-        continue;
-      }
-      if (n < 0 && errno == EINTR) continue;
-      return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    // Takes what arrives within `ms`, without waiting for more; false when the client closed its
+    // side or the connection failed.
+    bool readAhead(int ms)
+    {
+        if (!waitFor(m_fd, POLLIN, ms))
+            return true;
+        m_buffer.erase(0, m_pos);
+        m_pos = 0;
+        char chunk[4096];
+        while (m_buffer.size() <= MaxHeaderBytes) {
+            const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, MSG_DONTWAIT);
+            if (n > 0) {
+                m_buffer.append(chunk, static_cast<std::size_t>(n));
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        }
+        return true;
     }
-    return true;
-  }
-  bool holdsNextHeaders() const { return headersComplete(m_buffer.substr(m_pos), 0); }
-  std::string takePending() { return m_buffer.substr(m_pos); }
+    bool holdsNextHeaders() const { return headersComplete(m_buffer.substr(m_pos), 0); }
+    std::string takePending() { return m_buffer.substr(m_pos); }
 
-  bool is_readable() const override { return m_pos < m_buffer.size() || waitFor(m_fd, POLLIN, msUntil(m_deadline)); }
-  bool is_writable() const override { return waitFor(m_fd, POLLOUT, m_writeMs); }
+    bool is_readable() const override { return m_pos < m_buffer.size() || waitFor(m_fd, POLLIN, msUntil(m_deadline)); }
+    bool is_writable() const override { return waitFor(m_fd, POLLOUT, m_writeMs); }
 
-  ssize_t read(char *ptr, size_t size) override
-  {
-    if (m_pos == m_buffer.size()) {
-      m_buffer.clear();
-      m_pos = 0;
-      const ssize_t got = fill();
-      if (got <= 0) return got;
+    ssize_t read(char *ptr, size_t size) override
+    {
+        if (m_pos == m_buffer.size()) {
+            m_buffer.clear();
+            m_pos = 0;
+            const ssize_t got = fill();
+            if (got <= 0)
+                return got;
+        }
+        const std::size_t n = std::min(size, m_buffer.size() - m_pos);
+        std::memcpy(ptr, m_buffer.data() + m_pos, n);
+        m_pos += n;
+        return static_cast<ssize_t>(n);
     }
-    const std::size_t n = std::min(size, m_buffer.size() - m_pos);
-    std::memcpy(ptr, m_buffer.data() + m_pos, n);
-    m_pos += n;
-    return static_cast<ssize_t>(n);
-  }
 
-  ssize_t write(const char *ptr, size_t size) override
-  {
-    for (;;) {
-      const ssize_t n = ::send(m_fd, ptr, size, MSG_NOSIGNAL);
-      if (n >= 0) return n;
-      if (errno == EINTR) continue;
-      if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(m_fd, POLLOUT, m_writeMs)) continue;
-      return -1;
+    ssize_t write(const char *ptr, size_t size) override
+    {
+        for (;;) {
+            const ssize_t n = ::send(m_fd, ptr, size, MSG_NOSIGNAL);
+            if (n >= 0)
+                return n;
+            if (errno == EINTR)
+                continue;
+            if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(m_fd, POLLOUT, m_writeMs))
+                continue;
+            return -1;
+        }
     }
-  }
 
-  void get_remote_ip_and_port(std::string &ip, int &port) const override { endpointOf(m_fd, ::getpeername, ip, port); }
-  void get_local_ip_and_port(std::string &ip, int &port) const override { endpointOf(m_fd, ::getsockname, ip, port); }
-  socket_t socket() const override { return m_fd; }
+    void get_remote_ip_and_port(std::string &ip, int &port) const override
+    {
+        endpointOf(m_fd, ::getpeername, ip, port);
+    }
+    void get_local_ip_and_port(std::string &ip, int &port) const override { endpointOf(m_fd, ::getsockname, ip, port); }
+    socket_t socket() const override { return m_fd; }
 
 private:
-  ssize_t fill()
-  {
-    char chunk[4096];
-    for (;;) {
-      const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, 0);
-      if (n > 0) {
-        m_buffer.append(chunk, static_cast<std::size_t>(n));
-        return n;
-      }
-      if (n == 0) return 0;
-      if (errno == EINTR) continue;
-      if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(m_fd, POLLIN, msUntil(m_deadline))) continue;
-      return -1;
+    ssize_t fill()
+    {
+        char chunk[4096];
+        for (;;) {
+            const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, 0);
+            if (n > 0) {
+                m_buffer.append(chunk, static_cast<std::size_t>(n));
+                return n;
+            }
+            if (n == 0)
+                return 0;
+            if (errno == EINTR)
+                continue;
+            if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(m_fd, POLLIN, msUntil(m_deadline)))
+                continue;
+            return -1;
+        }
     }
-  }
 
-  int m_fd;
-  std::string m_buffer;
-  std::size_t m_pos = 0;
-  Clock::duration m_readLimit;
-  int m_writeMs;
-  Clock::time_point m_deadline = Clock::now();
+    int m_fd;
+    std::string m_buffer;
+    std::size_t m_pos = 0;
+    Clock::duration m_readLimit;
+    int m_writeMs;
+    Clock::time_point m_deadline = Clock::now();
 };
 
-HttpPort::HttpPort() : m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+HttpPort::HttpPort()
+    : m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{ }
 
 HttpPort::~HttpPort()
 {
-  if (m_listenFd >= 0) ::close(m_listenFd);
-  if (m_wakeFd >= 0) ::close(m_wakeFd);
+    if (m_listenFd >= 0)
+        ::close(m_listenFd);
+    if (m_wakeFd >= 0)
+        ::close(m_wakeFd);
 }
 
 bool HttpPort::bindTo(const std::string &address, int port, std::string *error)
 {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
-  addrinfo *found = nullptr;
-  if (const int rc = ::getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &found); rc != 0) {
-    if (error) *error = ::gai_strerror(rc);
-    return false;
-  }
-  std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> list(found, ::freeaddrinfo);
-  int lastError = EADDRNOTAVAIL;
-  for (const addrinfo *ai = found; ai; ai = ai->ai_next) {
-    const int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
-    if (fd < 0) {
-      lastError = errno;
-      continue;
+    addrinfo hints {};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo *found = nullptr;
+    if (const int rc = ::getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &found); rc != 0) {
+        if (error)
+            *error = ::gai_strerror(rc);
+        return false;
     }
-    // Only SO_REUSEADDR: with SO_REUSEPORT (the library's default) a second server on a busy
-    // port starts "successfully" and takes over part of the first one's connections.
-    const int yes = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    if (::bind(fd, ai->ai_addr, ai->ai_addrlen) == 0 && ::listen(fd, SOMAXCONN) == 0) return noteBound(fd, error);
-    lastError = errno;
-    ::close(fd);
-  }
-  if (error) *error = std::strerror(lastError);
-  return false;
+    std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> list(found, ::freeaddrinfo);
+    int lastError = EADDRNOTAVAIL;
+    for (const addrinfo *ai = found; ai; ai = ai->ai_next) {
+        const int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
+        if (fd < 0) {
+            lastError = errno;
+            continue;
+        }
+        // Only SO_REUSEADDR: with SO_REUSEPORT (the library's default) a second server on a busy
+        // port starts "successfully" and takes over part of the first one's connections.
+        const int yes = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        if (::bind(fd, ai->ai_addr, ai->ai_addrlen) == 0 && ::listen(fd, SOMAXCONN) == 0)
+            return noteBound(fd, error);
+        lastError = errno;
+        ::close(fd);
+    }
+    if (error)
+        *error = std::strerror(lastError);
+    return false;
 }
 
 bool HttpPort::adopt(int fd, std::string *error)
 {
-  int type = 0, listening = 0;
-  socklen_t len = sizeof type;
-  if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) != 0 || type != SOCK_STREAM) {
-    if (error) *error = "not a stream socket";
-    return false;
-  }
-  len = sizeof listening;
-  if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len) != 0 || !listening) {
-    if (error) *error = "not a listening socket";
-    return false;
-  }
-  // The accept loop waits in epoll and must never block in accept() itself.
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-  return noteBound(fd, error);
+    int type = 0, listening = 0;
+    socklen_t len = sizeof type;
+    if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) != 0 || type != SOCK_STREAM) {
+        if (error)
+            *error = "not a stream socket";
+        return false;
+    }
+    len = sizeof listening;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len) != 0 || !listening) {
+        if (error)
+            *error = "not a listening socket";
+        return false;
+    }
+    // The accept loop waits in epoll and must never block in accept() itself.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    return noteBound(fd, error);
 }
 
 bool HttpPort::noteBound(int fd, std::string *error)
 {
-  sockaddr_storage ss{};
-  socklen_t len = sizeof ss;
-  if (::getsockname(fd, reinterpret_cast<sockaddr *>(&ss), &len) != 0) {
-    if (error) *error = std::strerror(errno);
-    ::close(fd);
-    return false;
-  }
-  if (m_listenFd >= 0) ::close(m_listenFd);
-  m_listenFd = fd;
-  // The library's content providers write only while this names a socket.
-  svr_sock_ = fd;
-  m_address = addressText(ss, &m_port);
-  return true;
+    sockaddr_storage ss {};
+    socklen_t len = sizeof ss;
+    if (::getsockname(fd, reinterpret_cast<sockaddr *>(&ss), &len) != 0) {
+        if (error)
+            *error = std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    if (m_listenFd >= 0)
+        ::close(m_listenFd);
+    m_listenFd = fd;
+    // The library's content providers write only while this names a socket.
+    svr_sock_ = fd;
+    m_address = addressText(ss, &m_port);
+    return true;
 }
 
 bool HttpPort::serve()
 {
-  if (m_listenFd < 0 || m_wakeFd < 0) return false;
-  const Clock::duration idleLimit = std::chrono::seconds(keep_alive_timeout_sec_);
-  const Clock::duration requestLimit = durationOf(read_timeout_sec_, read_timeout_usec_);
-  std::unique_ptr<httplib::TaskQueue> workers(new_task_queue());
-  const int ep = ::epoll_create1(EPOLL_CLOEXEC);
-  if (ep < 0) return false;
-  auto watch = [ep](int fd) {
-    epoll_event ev{};
-    ev.events = EPOLLIN;
-    ev.data.fd = fd;
-    return ::epoll_ctl(ep, EPOLL_CTL_ADD, fd, &ev) == 0;
-  };
-  watch(m_listenFd);
-  watch(m_wakeFd);
+    if (m_listenFd < 0 || m_wakeFd < 0)
+        return false;
+    const Clock::duration idleLimit = std::chrono::seconds(keep_alive_timeout_sec_);
+    const Clock::duration requestLimit = durationOf(read_timeout_sec_, read_timeout_usec_);
+    std::unique_ptr<httplib::TaskQueue> workers(new_task_queue());
+    const int ep = ::epoll_create1(EPOLL_CLOEXEC);
+    if (ep < 0)
+        return false;
+    auto watch = [ep](int fd) {
+        epoll_event ev {};
+        ev.events = EPOLLIN;
+        ev.data.fd = fd;
+        return ::epoll_ctl(ep, EPOLL_CTL_ADD, fd, &ev) == 0;
+    };
+    watch(m_listenFd);
+    watch(m_wakeFd);
 
-  struct Waiting {
-    Connection conn;
-    Clock::time_point since;
-    std::list<int>::iterator age;
-  };
-  std::unordered_map<int, Waiting> waiting;
-  std::list<int> oldestFirst;
+    struct Waiting
+    {
+        Connection conn;
+        Clock::time_point since;
+        std::list<int>::iterator age;
+    };
+    std::unordered_map<int, Waiting> waiting;
+    std::list<int> oldestFirst;
 
-  auto forget = [&](int fd) -> Connection {
-    const auto it = waiting.find(fd);
-    Connection c = std::move(it->second.conn);
-    ::epoll_ctl(ep, EPOLL_CTL_DEL, fd, nullptr);
-    oldestFirst.erase(it->second.age);
-    waiting.erase(it);
-    return c;
-  };
-  auto drop = [&](int fd) { closeSocket(forget(fd).fd); };
-  auto hold = [&](Connection c) {
-    if (waiting.size() >= MaxWaiting) drop(oldestFirst.front());
-    if (!watch(c.fd)) return closeSocket(c.fd);
-    oldestFirst.push_back(c.fd);
-    const int fd = c.fd;
-    waiting.emplace(fd, Waiting{std::move(c), Clock::now(), std::prev(oldestFirst.end())});
-  };
-  auto dispatch = [&](int fd) {
-    Connection c = forget(fd);
-    workers->enqueue([this, c] { serveConnection(c); });
-  };
-  auto readHeaders = [&](int fd) {
-    std::string &bytes = waiting.at(fd).conn.pending;
-    const std::size_t before = bytes.size();
-    char chunk[4096];
-    bool ended = false;  // the client closed its side, or the connection failed
-    for (;;) {
-      const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-      if (n > 0) {
-        bytes.append(chunk, static_cast<std::size_t>(n));
-        if (bytes.size() > MaxHeaderBytes) break;
-        continue;
-      }
-      if (n < 0 && errno == EINTR) continue;
-      ended = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
-      break;
-    }
-    // A client may send its request and then close its sending side; it still gets the answer.
-    if (headersComplete(bytes, before)) return dispatch(fd);
-    if (ended) return drop(fd);
-    if (bytes.size() > MaxHeaderBytes) {
-      static const char tooLarge[] = "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Length: 0\r\n"
-                                     "Connection: close\r\n\r\n";
-      ::send(fd, tooLarge, sizeof tooLarge - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-      drop(fd);
-    }
-  };
-
-  bool failed = false;
-  epoll_event events[64];
-  while (!m_stopping && !failed) {
-    // A connection that stays silent past the keep-alive time, or whose request is not complete
-    // within the read limit, is closed; the limit counts from the start of the wait and does not
-    // restart with each byte.
-    Clock::time_point next = Clock::time_point::max();
-    std::vector<int> expired;
-    const auto now = Clock::now();
-    for (const auto &[fd, w] : waiting) {
-      const auto deadline = w.since + (w.conn.pending.empty() ? idleLimit : requestLimit);
-      if (deadline <= now) expired.push_back(fd);
-      else next = std::min(next, deadline);
-    }
-    for (int fd : expired) drop(fd);
-    const int n = ::epoll_wait(ep, events, 64, next == Clock::time_point::max() ? -1 : msUntil(next));
-    if (n < 0 && errno != EINTR) failed = true;
-    for (int i = 0; i < n && !failed; ++i) {
-      const int fd = events[i].data.fd;
-      if (fd == m_wakeFd) {
-        std::uint64_t count;
-        while (::read(m_wakeFd, &count, sizeof count) > 0) {
-        }
-        std::deque<Connection> back;
-        {
-          std::lock_guard<std::mutex> lock(m_returnedMutex);
-          back.swap(m_returned);
-        }
-        for (Connection &c : back) hold(std::move(c));
-      } else if (fd == m_listenFd) {
+    auto forget = [&](int fd) -> Connection {
+        const auto it = waiting.find(fd);
+        Connection c = std::move(it->second.conn);
+        ::epoll_ctl(ep, EPOLL_CTL_DEL, fd, nullptr);
+        oldestFirst.erase(it->second.age);
+        waiting.erase(it);
+        return c;
+    };
+    auto drop = [&](int fd) { closeSocket(forget(fd).fd); };
+    auto hold = [&](Connection c) {
+        if (waiting.size() >= MaxWaiting)
+            drop(oldestFirst.front());
+        if (!watch(c.fd))
+            return closeSocket(c.fd);
+        oldestFirst.push_back(c.fd);
+        const int fd = c.fd;
+        waiting.emplace(fd, Waiting {std::move(c), Clock::now(), std::prev(oldestFirst.end())});
+    };
+    auto dispatch = [&](int fd) {
+        Connection c = forget(fd);
+        workers->enqueue([this, c] { serveConnection(c); });
+    };
+    auto readHeaders = [&](int fd) {
+        std::string &bytes = waiting.at(fd).conn.pending;
+        const std::size_t before = bytes.size();
+        char chunk[4096];
+        bool ended = false; // the client closed its side, or the connection failed
         for (;;) {
-          const int c = ::accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-          if (c >= 0) {
-            // Headers and body leave in separate writes; with Nagle's algorithm the body would
-            // wait for the client's delayed ACK (40 ms on Linux) on every kept-alive request.
-            const int yes = 1;
-            ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-            hold(Connection{c, {}, 0});
-            continue;
-          }
-          if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO) continue;
-          if (errno == EAGAIN || errno == EWOULDBLOCK) break;
-          if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-            // Out of descriptors: the connection waiting longest makes room, or, with none
-            // waiting, the workers' connections are given a moment to end.
-            if (!oldestFirst.empty()) {
-              drop(oldestFirst.front());
-              continue;
+            const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+            if (n > 0) {
+                bytes.append(chunk, static_cast<std::size_t>(n));
+                if (bytes.size() > MaxHeaderBytes)
+                    break;
+                continue;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (n < 0 && errno == EINTR)
+                continue;
+            ended = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
             break;
-          }
-          failed = !m_stopping;
-          break;
         }
-      } else if (waiting.count(fd)) {
-        readHeaders(fd);
-      }
-    }
-  }
+        // A client may send its request and then close its sending side; it still gets the answer.
+        if (headersComplete(bytes, before))
+            return dispatch(fd);
+        if (ended)
+            return drop(fd);
+        if (bytes.size() > MaxHeaderBytes) {
+            static const char tooLarge[] = "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Length: 0\r\n"
+                                           "Connection: close\r\n\r\n";
+            ::send(fd, tooLarge, sizeof tooLarge - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            drop(fd);
+        }
+    };
 
-  while (!oldestFirst.empty()) drop(oldestFirst.front());
-  ::close(ep);
-  ::close(m_listenFd);
-  m_listenFd = -1;
-  // The requests in hand are finished (a download ends at its next slice); their connections
-  // then close, as m_stopping is set.
-  svr_sock_ = INVALID_SOCKET;
-  m_stopping = true;
-  workers->shutdown();
-  for (Connection &c : m_returned) closeSocket(c.fd);
-  m_returned.clear();
-  return !failed;
+    bool failed = false;
+    epoll_event events[64];
+    while (!m_stopping && !failed) {
+        // A connection that stays silent past the keep-alive time, or whose request is not complete
+        // within the read limit, is closed; the limit counts from the start of the wait and does not
+        // restart with each byte.
+        Clock::time_point next = Clock::time_point::max();
+        std::vector<int> expired;
+        const auto now = Clock::now();
+        for (const auto &[fd, w] : waiting) {
+            const auto deadline = w.since + (w.conn.pending.empty() ? idleLimit : requestLimit);
+            if (deadline <= now)
+                expired.push_back(fd);
+            else
+                next = std::min(next, deadline);
+        }
+        for (int fd : expired)
+            drop(fd);
+        const int n = ::epoll_wait(ep, events, 64, next == Clock::time_point::max() ? -1 : msUntil(next));
+        if (n < 0 && errno != EINTR)
+            failed = true;
+        for (int i = 0; i < n && !failed; ++i) {
+            const int fd = events[i].data.fd;
+            if (fd == m_wakeFd) {
+                std::uint64_t count;
+                while (::read(m_wakeFd, &count, sizeof count) > 0) { }
+                std::deque<Connection> back;
+                {
+                    std::lock_guard<std::mutex> lock(m_returnedMutex);
+                    back.swap(m_returned);
+                }
+                for (Connection &c : back)
+                    hold(std::move(c));
+            } else if (fd == m_listenFd) {
+                for (;;) {
+                    const int c = ::accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+                    if (c >= 0) {
+                        // Headers and body leave in separate writes; with Nagle's algorithm the body would
+                        // wait for the client's delayed ACK (40 ms on Linux) on every kept-alive request.
+                        const int yes = 1;
+                        ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+                        hold(Connection {c, {}, 0});
+                        continue;
+                    }
+                    if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO)
+                        continue;
+                    if (errno == EAGAIN || errno == EWOULDBLOCK)
+                        break;
+                    if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                        // Out of descriptors: the connection waiting longest makes room, or, with none
+                        // waiting, the workers' connections are given a moment to end.
+                        if (!oldestFirst.empty()) {
+                            drop(oldestFirst.front());
+                            continue;
+                        }
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                        break;
+                    }
+                    failed = !m_stopping;
+                    break;
+                }
+            } else if (waiting.count(fd)) {
+                readHeaders(fd);
+            }
+        }
+    }
+
+    while (!oldestFirst.empty())
+        drop(oldestFirst.front());
+    ::close(ep);
+    ::close(m_listenFd);
+    m_listenFd = -1;
+    // The requests in hand are finished (a download ends at its next slice); their connections
+    // then close, as m_stopping is set.
+    svr_sock_ = INVALID_SOCKET;
+    m_stopping = true;
+    workers->shutdown();
+    for (Connection &c : m_returned)
+        closeSocket(c.fd);
+    m_returned.clear();
+    return !failed;
 }
 
 void HttpPort::stop()
 {
-  m_stopping = true;
-  wake();
+    m_stopping = true;
+    wake();
 }
 
 void HttpPort::wake()
 {
-  const std::uint64_t one = 1;
-  while (::write(m_wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
-  }
+    const std::uint64_t one = 1;
+    while (::write(m_wakeFd, &one, sizeof one) < 0 && errno == EINTR) { }
 }
 
 void HttpPort::giveBack(Connection c)
 {
-  {
-    std::lock_guard<std::mutex> lock(m_returnedMutex);
-    m_returned.push_back(std::move(c));
-  }
-  wake();
+    {
+        std::lock_guard<std::mutex> lock(m_returnedMutex);
+        m_returned.push_back(std::move(c));
+    }
+    wake();
 }
 
 void HttpPort::serveConnection(Connection c)
 {
-  RequestStream stream(c.fd, std::move(c.pending), durationOf(read_timeout_sec_, read_timeout_usec_),
-                       durationOf(write_timeout_sec_, write_timeout_usec_));
-  const std::function<void(httplib::Request &)> dropRanges = [](httplib::Request &req) {
-    req.ranges.clear();
-    req.headers.erase("Range");
-  };
-  for (;;) {
-    stream.beginRequest();
-    ++c.served;
-    const bool last = c.served >= keep_alive_max_count_ || m_stopping;
-    bool closedByClient = false;
-    if (!process_request(stream, last, closedByClient, dropRanges) || closedByClient || last || m_stopping) break;
-    // A client that sends its next request as soon as it has the answer (a page's resources,
-    // a benchmark) keeps its worker: a round trip through the waiting thread costs more than
-    // the request. Anything slower, or incomplete, waits there.
-    const bool open = stream.readAhead(NextRequestWaitMs);
-    if (stream.holdsNextHeaders()) continue;
-    if (!open) break;
-    c.pending = stream.takePending();
-    return giveBack(std::move(c));
-  }
-  closeSocket(c.fd);
+    RequestStream stream(c.fd, std::move(c.pending), durationOf(read_timeout_sec_, read_timeout_usec_),
+                         durationOf(write_timeout_sec_, write_timeout_usec_));
+    const std::function<void(httplib::Request &)> dropRanges = [](httplib::Request &req) {
+        req.ranges.clear();
+        req.headers.erase("Range");
+    };
+    for (;;) {
+        stream.beginRequest();
+        ++c.served;
+        const bool last = c.served >= keep_alive_max_count_ || m_stopping;
+        bool closedByClient = false;
+        if (!process_request(stream, last, closedByClient, dropRanges) || closedByClient || last || m_stopping)
+            break;
+        // A client that sends its next request as soon as it has the answer (a page's resources,
+        // a benchmark) keeps its worker: a round trip through the waiting thread costs more than
+        // the request. Anything slower, or incomplete, waits there.
+        const bool open = stream.readAhead(NextRequestWaitMs);
+        if (stream.holdsNextHeaders())
+            continue;
+        if (!open)
+            break;
+        c.pending = stream.takePending();
+        return giveBack(std::move(c));
+    }
+    closeSocket(c.fd);
 }
 
 } // namespace quelvar::server

@@ -26,50 +26,52 @@ namespace quelvar::server {
 //
 // Range headers are dropped before routing: nothing here needs ranges, and the library builds a
 // multi-range answer in memory, one copy of the body per range.
-class HttpPort : public httplib::Server {
+class HttpPort : public httplib::Server
+{
 public:
-  HttpPort();
-  ~HttpPort() override;
+    HttpPort();
+    ~HttpPort() override;
 
-  // Binds and listens on address:port (0: any free port); false with a reason.
-  bool bindTo(const std::string &address, int port, std::string *error);
-  // Takes a socket that already listens (one passed by the service manager).
-  bool adopt(int fd, std::string *error);
-  int port() const { return m_port; }
-  const std::string &address() const { return m_address; }
+    // Binds and listens on address:port (0: any free port); false with a reason.
+    bool bindTo(const std::string &address, int port, std::string *error);
+    // Takes a socket that already listens (one passed by the service manager).
+    bool adopt(int fd, std::string *error);
+    int port() const { return m_port; }
+    const std::string &address() const { return m_address; }
 
-  // Accepts and serves until stop(); false when the socket stopped accepting by itself.
-  bool serve();
-  void stop();
+    // Accepts and serves until stop(); false when the socket stopped accepting by itself.
+    bool serve();
+    void stop();
 
-  // Connections that wait for their headers at most; past it the one waiting longest is closed.
-  static constexpr std::size_t MaxWaiting = 256;
-  // Header bytes a request may have; past it the answer is 431.
-  static constexpr std::size_t MaxHeaderBytes = 64 * 1024;
-  // How long a worker keeps a kept-alive connection after an answer, for a next request that
-  // comes at once; then the connection waits without a worker.
-  static constexpr int NextRequestWaitMs = 2;
+    // Connections that wait for their headers at most; past it the one waiting longest is closed.
+    static constexpr std::size_t MaxWaiting = 256;
+    // Header bytes a request may have; past it the answer is 431.
+    static constexpr std::size_t MaxHeaderBytes = 64 * 1024;
+    // How long a worker keeps a kept-alive connection after an answer, for a next request that
+    // comes at once; then the connection waits without a worker.
+    static constexpr int NextRequestWaitMs = 2;
 
 private:
-  struct Connection {
-    int fd = -1;
-    std::string pending;   // bytes read ahead: the next request's start
-    std::size_t served = 0;
-  };
-  class RequestStream;
+    struct Connection
+    {
+        int fd = -1;
+        std::string pending; // bytes read ahead: the next request's start
+        std::size_t served = 0;
+    };
+    class RequestStream;
 
-  bool noteBound(int fd, std::string *error);
-  void serveConnection(Connection c);
-  void giveBack(Connection c);
-  void wake();
+    bool noteBound(int fd, std::string *error);
+    void serveConnection(Connection c);
+    void giveBack(Connection c);
+    void wake();
 
-  int m_listenFd = -1;
-  int m_wakeFd = -1;
-  int m_port = 0;
-  std::string m_address;
-  std::atomic<bool> m_stopping{false};
-  std::mutex m_returnedMutex;
-  std::deque<Connection> m_returned;
+    int m_listenFd = -1;
+    int m_wakeFd = -1;
+    int m_port = 0;
+    std::string m_address;
+    std::atomic<bool> m_stopping {false};
+    std::mutex m_returnedMutex;
+    std::deque<Connection> m_returned;
 };
 
 } // namespace quelvar::server

@@ -10,23 +10,24 @@
 
 namespace quelvar::server {
 
-struct ServerOptions {
-  std::string address = "127.0.0.1";
-  int primaryPort = 8660;
-  int backupPort = 8661;
-  int paipaiPort = 8662;
-  int mediaPort = 8663;              // 0 for any of them: a free port chosen at start
-  std::string dataFile;              // empty: defaultDataFile()
-  std::string database;              // a PostgreSQL address: the catalogue there instead of the file
-  int databasePool = 8;              // connections to it, shared by every port
-  std::optional<DemoSize> demoSize;  // of the catalogue made when the data file does not exist
-  std::string versionAnswer = "1.0.2";
-  std::string updateFile;
-  std::string updateSignature;
-  std::string publicHost;
-  int publicMediaPort = 0;           // port in links to the media service; 0: the media port
-  int threads = 32;                  // workers per listening port
-  bool help = false;
+struct ServerOptions
+{
+    std::string address = "127.0.0.1";
+    int primaryPort = 8660;
+    int backupPort = 8661;
+    int paipaiPort = 8662;
+    int mediaPort = 8663; // 0 for any of them: a free port chosen at start
+    std::string dataFile; // empty: defaultDataFile()
+    std::string database; // a PostgreSQL address: the catalogue there instead of the file
+    int databasePool = 8; // connections to it, shared by every port
+    std::optional<DemoSize> demoSize; // of the catalogue made when the data file does not exist
+    std::string versionAnswer = "1.0.2";
+    std::string updateFile;
+    std::string updateSignature;
+    std::string publicHost;
+    int publicMediaPort = 0; // port in links to the media service; 0: the media port
+    int threads = 32; // workers per listening port
+    bool help = false;
 };
 
 // nullopt with a one-line reason for anything it does not understand.

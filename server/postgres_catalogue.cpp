@@ -21,115 +21,127 @@ namespace {
 
 // The connection itself failed (the database restarted or went away): the request may be
 // tried again on a new connection, and the caller sees "busy, try again" when it is not.
-class ConnectionLost : public CatalogueError {
+class ConnectionLost : public CatalogueError
+{
 public:
-  explicit ConnectionLost(const std::string &what) : CatalogueError(what, true) {}
+    explicit ConnectionLost(const std::string &what)
+        : CatalogueError(what, true)
+    { }
 };
 
 // Errors of the database's state rather than of the query: worth trying again later.
 bool busyState(const char *sqlState)
 {
-  if (!sqlState) return false;
-  return std::strncmp(sqlState, "08", 2) == 0 || std::strncmp(sqlState, "57P", 3) == 0 ||
-         std::strcmp(sqlState, "53300") == 0 || std::strcmp(sqlState, "40001") == 0 ||
-         std::strcmp(sqlState, "40P01") == 0 || std::strcmp(sqlState, "55P03") == 0;
+    if (!sqlState)
+        return false;
+    return std::strncmp(sqlState, "08", 2) == 0 || std::strncmp(sqlState, "57P", 3) == 0
+        || std::strcmp(sqlState, "53300") == 0 || std::strcmp(sqlState, "40001") == 0
+        || std::strcmp(sqlState, "40P01") == 0 || std::strcmp(sqlState, "55P03") == 0;
 }
 
-class Result {
+class Result
+{
 public:
-  explicit Result(PGresult *r) : m_r(r) {}
-  ~Result() { PQclear(m_r); }
-  Result(const Result &) = delete;
-  Result &operator=(const Result &) = delete;
+    explicit Result(PGresult *r)
+        : m_r(r)
+    { }
+    ~Result() { PQclear(m_r); }
+    Result(const Result &) = delete;
+    Result &operator=(const Result &) = delete;
 
-  int rows() const { return PQntuples(m_r); }
-  bool isNull(int row, int column) const { return PQgetisnull(m_r, row, column) != 0; }
-  std::string text(int row, int column) const
-  {
-    return std::string(PQgetvalue(m_r, row, column), static_cast<std::size_t>(PQgetlength(m_r, row, column)));
-  }
-  std::int64_t integer(int row, int column) const { return std::strtoll(PQgetvalue(m_r, row, column), nullptr, 10); }
+    int rows() const { return PQntuples(m_r); }
+    bool isNull(int row, int column) const { return PQgetisnull(m_r, row, column) != 0; }
+    std::string text(int row, int column) const
+    {
+        return std::string(PQgetvalue(m_r, row, column), static_cast<std::size_t>(PQgetlength(m_r, row, column)));
+    }
+    std::int64_t integer(int row, int column) const { return std::strtoll(PQgetvalue(m_r, row, column), nullptr, 10); }
 
 private:
-  PGresult *m_r;
+    PGresult *m_r;
 };
 
 // libpq's messages end in a line break; ours are one line.
 std::string oneLine(std::string text)
 {
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-  return text;
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
 }
 
 [[noreturn]] void throwPgError(PGconn *pg, PGresult *r, const std::string &what)
 {
-  const std::string msg = r && *PQresultErrorMessage(r) ? PQresultErrorMessage(r) : PQerrorMessage(pg);
-  const char *state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
-  const bool lost = PQstatus(pg) == CONNECTION_BAD;
-  const bool busy = busyState(state);
-  PQclear(r);
-  const std::string text = oneLine(what + ": " + msg);
-  if (lost) throw ConnectionLost(text);
-  throw CatalogueError(text, busy);
+    const std::string msg = r && *PQresultErrorMessage(r) ? PQresultErrorMessage(r) : PQerrorMessage(pg);
+    const char *state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    const bool lost = PQstatus(pg) == CONNECTION_BAD;
+    const bool busy = busyState(state);
+    PQclear(r);
+    const std::string text = oneLine(what + ": " + msg);
+    if (lost)
+        throw ConnectionLost(text);
+    throw CatalogueError(text, busy);
 }
 
 // "?" in our own SQL text becomes "$1", "$2", ...: the values travel apart from the text.
 std::string numbered(const std::string &sql)
 {
-  std::string out;
-  out.reserve(sql.size() + 16);
-  int n = 0;
-  for (char c : sql) {
-    if (c == '?')
-      out += "$" + std::to_string(++n);
-    else
-      out.push_back(c);
-  }
-  return out;
+    std::string out;
+    out.reserve(sql.size() + 16);
+    int n = 0;
+    for (char c : sql) {
+        if (c == '?')
+            out += "$" + std::to_string(++n);
+        else
+            out.push_back(c);
+    }
+    return out;
 }
 
 constexpr Oid Int8Type = 20;
 constexpr Oid TextType = 25;
 
 // Values in libpq's form: text, with each one's type, so that none is ever read as SQL.
-struct Params {
-  explicit Params(const std::vector<SqlValue> &args)
-  {
-    texts.reserve(args.size());
-    for (const auto &a : args) {
-      if (const auto *n = std::get_if<std::int64_t>(&a)) {
-        texts.push_back(std::to_string(*n));
-        types.push_back(Int8Type);
-      } else {
-        texts.push_back(std::get<std::string>(a));
-        types.push_back(TextType);
-      }
+struct Params
+{
+    explicit Params(const std::vector<SqlValue> &args)
+    {
+        texts.reserve(args.size());
+        for (const auto &a : args) {
+            if (const auto *n = std::get_if<std::int64_t>(&a)) {
+                texts.push_back(std::to_string(*n));
+                types.push_back(Int8Type);
+            } else {
+                texts.push_back(std::get<std::string>(a));
+                types.push_back(TextType);
+            }
+        }
+        for (const auto &t : texts) {
+            values.push_back(t.c_str());
+            lengths.push_back(static_cast<int>(t.size()));
+        }
     }
-    for (const auto &t : texts) {
-      values.push_back(t.c_str());
-      lengths.push_back(static_cast<int>(t.size()));
-    }
-  }
-  int count() const { return static_cast<int>(texts.size()); }
+    int count() const { return static_cast<int>(texts.size()); }
 
-  std::vector<std::string> texts;
-  std::vector<Oid> types;
-  std::vector<const char *> values;
-  std::vector<int> lengths;
+    std::vector<std::string> texts;
+    std::vector<Oid> types;
+    std::vector<const char *> values;
+    std::vector<int> lengths;
 };
 
 std::unique_ptr<Result> checked(PGconn *pg, PGresult *r)
 {
-  const auto status = PQresultStatus(r);
-  if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) throwPgError(pg, r, "query");
-  return std::make_unique<Result>(r);
+    const auto status = PQresultStatus(r);
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
+        throwPgError(pg, r, "query");
+    return std::make_unique<Result>(r);
 }
 
 std::unique_ptr<Result> query(PGconn *pg, const std::string &sql, const std::vector<SqlValue> &args = {})
 {
-  const Params p(args);
-  return checked(pg, PQexecParams(pg, numbered(sql).c_str(), p.count(), p.types.data(), p.values.data(),
-                                  p.lengths.data(), nullptr, 0));
+    const Params p(args);
+    return checked(pg,
+                   PQexecParams(pg, numbered(sql).c_str(), p.count(), p.types.data(), p.values.data(), p.lengths.data(),
+                                nullptr, 0));
 }
 
 // Kept: parsed and planned once per connection, the plan made without the values and kept (the
@@ -140,12 +152,13 @@ std::unique_ptr<Result> query(PGconn *pg, const std::string &sql, const std::vec
 enum class Plan { Unset, Kept, PerCall };
 
 // One pooled connection and the statements prepared on it.
-struct Session {
-  PGconn *pg = nullptr;
-  std::unordered_map<std::string, std::string> prepared;  // SQL text to statement name
-  int named = 0;
-  Plan mode = Plan::Unset;                                 // its plan_cache_mode
-  bool closing = false;                                    // the server said it ends the connection
+struct Session
+{
+    PGconn *pg = nullptr;
+    std::unordered_map<std::string, std::string> prepared; // SQL text to statement name
+    int named = 0;
+    Plan mode = Plan::Unset; // its plan_cache_mode
+    bool closing = false; // the server said it ends the connection
 };
 
 // Messages of the server outside a query. A FATAL one while the connection sits idle is the
@@ -154,91 +167,98 @@ struct Session {
 // and none of it goes to stderr as libpq's default would.
 void noteServerMessage(void *session, const PGresult *message)
 {
-  const char *severity = PQresultErrorField(message, PG_DIAG_SEVERITY_NONLOCALIZED);
-  if (severity && (!std::strcmp(severity, "FATAL") || !std::strcmp(severity, "PANIC")))
-    static_cast<Session *>(session)->closing = true;
+    const char *severity = PQresultErrorField(message, PG_DIAG_SEVERITY_NONLOCALIZED);
+    if (severity && (!std::strcmp(severity, "FATAL") || !std::strcmp(severity, "PANIC")))
+        static_cast<Session *>(session)->closing = true;
 }
 
 std::unique_ptr<Result> query(Session &s, const std::string &sql, const std::vector<SqlValue> &args = {},
                               Plan plan = Plan::Kept)
 {
-  if (s.mode != plan) {
-    checked(s.pg, PQexec(s.pg, plan == Plan::Kept ? "SET plan_cache_mode = force_generic_plan"
-                                                   : "SET plan_cache_mode = force_custom_plan"));
-    s.mode = plan;
-  }
-  if (plan == Plan::PerCall) return query(s.pg, sql, args);
-  const Params p(args);
-  auto it = s.prepared.find(sql);
-  if (it == s.prepared.end()) {
-    // The texts differ only by which filters are present: a bounded set, but bounded here too.
-    if (s.prepared.size() >= 256) {
-      checked(s.pg, PQexec(s.pg, "DEALLOCATE ALL"));
-      s.prepared.clear();
+    if (s.mode != plan) {
+        checked(s.pg,
+                PQexec(s.pg,
+                       plan == Plan::Kept ? "SET plan_cache_mode = force_generic_plan"
+                                          : "SET plan_cache_mode = force_custom_plan"));
+        s.mode = plan;
     }
-    const std::string name = "q" + std::to_string(++s.named);
-    checked(s.pg, PQprepare(s.pg, name.c_str(), numbered(sql).c_str(), p.count(), p.types.data()));
-    it = s.prepared.emplace(sql, name).first;
-  }
-  return checked(s.pg, PQexecPrepared(s.pg, it->second.c_str(), p.count(), p.values.data(), p.lengths.data(), nullptr, 0));
+    if (plan == Plan::PerCall)
+        return query(s.pg, sql, args);
+    const Params p(args);
+    auto it = s.prepared.find(sql);
+    if (it == s.prepared.end()) {
+        // The texts differ only by which filters are present: a bounded set, but bounded here too.
+        if (s.prepared.size() >= 256) {
+            checked(s.pg, PQexec(s.pg, "DEALLOCATE ALL"));
+            s.prepared.clear();
+        }
+        const std::string name = "q" + std::to_string(++s.named);
+        checked(s.pg, PQprepare(s.pg, name.c_str(), numbered(sql).c_str(), p.count(), p.types.data()));
+        it = s.prepared.emplace(sql, name).first;
+    }
+    return checked(s.pg,
+                   PQexecPrepared(s.pg, it->second.c_str(), p.count(), p.values.data(), p.lengths.data(), nullptr, 0));
 }
 
 void execScript(PGconn *pg, const char *sql)
 {
-  PGresult *r = PQexec(pg, sql);
-  const auto status = PQresultStatus(r);
-  if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) throwPgError(pg, r, "exec");
-  PQclear(r);
+    PGresult *r = PQexec(pg, sql);
+    const auto status = PQresultStatus(r);
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
+        throwPgError(pg, r, "exec");
+    PQclear(r);
 }
 
 PGconn *connectTo(const std::string &uri)
 {
-  // Our own settings come first, so that the URI's own values win over them.
-  const char *keys[] = {"connect_timeout", "client_encoding", "fallback_application_name", "dbname", nullptr};
-  const char *values[] = {"5", "UTF8", "quelvar-server", uri.c_str(), nullptr};
-  PGconn *pg = PQconnectdbParams(keys, values, 1);
-  if (!pg) throw ConnectionLost("cannot connect to " + describeDatabase(uri) + ": out of memory");
-  if (PQstatus(pg) != CONNECTION_OK) {
-    const std::string msg = oneLine(PQerrorMessage(pg));
-    PQfinish(pg);
-    throw ConnectionLost("cannot connect to " + describeDatabase(uri) + ": " + msg);
-  }
-  return pg;
+    // Our own settings come first, so that the URI's own values win over them.
+    const char *keys[] = {"connect_timeout", "client_encoding", "fallback_application_name", "dbname", nullptr};
+    const char *values[] = {"5", "UTF8", "quelvar-server", uri.c_str(), nullptr};
+    PGconn *pg = PQconnectdbParams(keys, values, 1);
+    if (!pg)
+        throw ConnectionLost("cannot connect to " + describeDatabase(uri) + ": out of memory");
+    if (PQstatus(pg) != CONNECTION_OK) {
+        const std::string msg = oneLine(PQerrorMessage(pg));
+        PQfinish(pg);
+        throw ConnectionLost("cannot connect to " + describeDatabase(uri) + ": " + msg);
+    }
+    return pg;
 }
 
 Goods readGoods(const Result &r, int row)
 {
-  Goods g;
-  g.id = r.integer(row, 0);
-  g.market = r.integer(row, 1) == 2 ? Marketplace::Paipai : Marketplace::Taobao;
-  g.cid = r.text(row, 2);
-  g.title = r.text(row, 3);
-  g.priceCents = r.integer(row, 4);
-  g.freightCents = r.integer(row, 5);
-  g.flags = static_cast<unsigned>(r.integer(row, 6));
-  g.sales = r.integer(row, 7);
-  g.commissionRatePermille = static_cast<int>(r.integer(row, 8));
-  g.commissionNum = r.integer(row, 9);
-  g.commissionVolumeCents = r.integer(row, 10);
-  g.seller.number = r.integer(row, 11);
-  g.seller.nick = r.text(row, 12);
-  g.seller.province = r.text(row, 13);
-  g.seller.city = r.text(row, 14);
-  g.seller.creditLevel = static_cast<int>(r.integer(row, 15));
-  g.seller.online = r.integer(row, 16) != 0;
-  return g;
+    Goods g;
+    g.id = r.integer(row, 0);
+    g.market = r.integer(row, 1) == 2 ? Marketplace::Paipai : Marketplace::Taobao;
+    g.cid = r.text(row, 2);
+    g.title = r.text(row, 3);
+    g.priceCents = r.integer(row, 4);
+    g.freightCents = r.integer(row, 5);
+    g.flags = static_cast<unsigned>(r.integer(row, 6));
+    g.sales = r.integer(row, 7);
+    g.commissionRatePermille = static_cast<int>(r.integer(row, 8));
+    g.commissionNum = r.integer(row, 9);
+    g.commissionVolumeCents = r.integer(row, 10);
+    g.seller.number = r.integer(row, 11);
+    g.seller.nick = r.text(row, 12);
+    g.seller.province = r.text(row, 13);
+    g.seller.city = r.text(row, 14);
+    g.seller.creditLevel = static_cast<int>(r.integer(row, 15));
+    g.seller.online = r.integer(row, 16) != 0;
+    return g;
 }
 
 // A LIKE pattern that finds the keyword as it stands: its own "%", "_" and "\" are literal.
 std::string likeContaining(const std::string &keyword)
 {
-  std::string out = "%";
-  for (char c : keyword) {
-    if (c == '%' || c == '_' || c == '\\') out.push_back('\\');
-    out.push_back(c);
-  }
-  out.push_back('%');
-  return out;
+    std::string out = "%";
+    for (char c : keyword) {
+        if (c == '%' || c == '_' || c == '\\')
+            out.push_back('\\');
+        out.push_back(c);
+    }
+    out.push_back('%');
+    return out;
 }
 
 // The SQLite file's tables, column for column; every integer is a bigint.
@@ -290,60 +310,79 @@ INSERT INTO listing_totals
   UNION ALL SELECT market, '0', count(*) FROM goods GROUP BY market;
 )SQL";
 
-struct Table {
-  const char *name;
-  const char *columns;
+struct Table
+{
+    const char *name;
+    const char *columns;
 };
 const Table tables[] = {
-  {"meta", "key, value"},
-  {"categories", "market, cid, parent, name, position, is_parent"},
-  {"category_closure", "market, ancestor, descendant"},
-  {"sellers", "number, nick, province, city, credit, online"},
-  {"goods", "id, market, cid, title, price, freight, seller, flags, sales, commission_rate, commission_num,"
-            " commission_volume, seller_credit"},
-  {"page_views", "day, source, count"},
+    {"meta", "key, value"},
+    {"categories", "market, cid, parent, name, position, is_parent"},
+    {"category_closure", "market, ancestor, descendant"},
+    {"sellers", "number, nick, province, city, credit, online"},
+    {"goods",
+     "id, market, cid, title, price, freight, seller, flags, sales, commission_rate, commission_num,"
+     " commission_volume, seller_credit"},
+    {"page_views", "day, source, count"},
 };
 
 // One field of COPY's text format.
 void appendCopyField(std::string &out, const std::string &value)
 {
-  for (char c : value) {
-    switch (c) {
-    case '\\': out += "\\\\"; break;
-    case '\t': out += "\\t"; break;
-    case '\n': out += "\\n"; break;
-    case '\r': out += "\\r"; break;
-    default: out.push_back(c);
+    for (char c : value) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out.push_back(c);
+        }
     }
-  }
 }
 
 void copyTable(sqlite3 *from, PGconn *to, const Table &t)
 {
-  Statement rows(from, std::string("SELECT ") + t.columns + " FROM " + t.name);
-  PGresult *r = PQexec(to, (std::string("COPY ") + t.name + "(" + t.columns + ") FROM STDIN").c_str());
-  if (PQresultStatus(r) != PGRES_COPY_IN) throwPgError(to, r, std::string("copy into ") + t.name);
-  PQclear(r);
-  const int columns = static_cast<int>(std::count(t.columns, t.columns + std::strlen(t.columns), ',')) + 1;
-  std::string chunk;
-  auto flush = [&] {
-    if (PQputCopyData(to, chunk.data(), static_cast<int>(chunk.size())) != 1) throwPgError(to, nullptr, "copy");
-    chunk.clear();
-  };
-  while (rows.step()) {
-    for (int c = 0; c < columns; ++c) {
-      if (c) chunk.push_back('\t');
-      appendCopyField(chunk, rows.text(c));
+    Statement rows(from, std::string("SELECT ") + t.columns + " FROM " + t.name);
+    PGresult *r = PQexec(to, (std::string("COPY ") + t.name + "(" + t.columns + ") FROM STDIN").c_str());
+    if (PQresultStatus(r) != PGRES_COPY_IN)
+        throwPgError(to, r, std::string("copy into ") + t.name);
+    PQclear(r);
+    const int columns = static_cast<int>(std::count(t.columns, t.columns + std::strlen(t.columns), ',')) + 1;
+    std::string chunk;
+    auto flush = [&] {
+        if (PQputCopyData(to, chunk.data(), static_cast<int>(chunk.size())) != 1)
+            throwPgError(to, nullptr, "copy");
+        chunk.clear();
+    };
+    while (rows.step()) {
+        for (int c = 0; c < columns; ++c) {
+            if (c)
+                chunk.push_back('\t');
+            appendCopyField(chunk, rows.text(c));
+        }
+        chunk.push_back('\n');
+        if (chunk.size() > (1 << 16))
+            flush();
     }
-    chunk.push_back('\n');
-    if (chunk.size() > (1 << 16)) flush();
-  }
-  if (!chunk.empty()) flush();
-  if (PQputCopyEnd(to, nullptr) != 1) throwPgError(to, nullptr, "copy end");
-  r = PQgetResult(to);
-  if (PQresultStatus(r) != PGRES_COMMAND_OK) throwPgError(to, r, std::string("copy into ") + t.name);
-  PQclear(r);
-  while ((r = PQgetResult(to))) PQclear(r);
+    if (!chunk.empty())
+        flush();
+    if (PQputCopyEnd(to, nullptr) != 1)
+        throwPgError(to, nullptr, "copy end");
+    r = PQgetResult(to);
+    if (PQresultStatus(r) != PGRES_COMMAND_OK)
+        throwPgError(to, r, std::string("copy into ") + t.name);
+    PQclear(r);
+    while ((r = PQgetResult(to)))
+        PQclear(r);
 }
 
 // Every server that finds an empty database would load it: they take turns on this lock.
@@ -354,325 +393,364 @@ const char *loadLockSql = "SELECT pg_advisory_xact_lock(7415236)";
 // close comes after its last message.
 bool stillOpen(Session &s)
 {
-  for (int pass = 0; pass < 2; ++pass) {
-    if (PQconsumeInput(s.pg) != 1) return false;
-    PQisBusy(s.pg);  // parses the messages read, passing a notice to noteServerMessage
-    if (PQstatus(s.pg) != CONNECTION_OK || s.closing) return false;
-  }
-  return true;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (PQconsumeInput(s.pg) != 1)
+            return false;
+        PQisBusy(s.pg); // parses the messages read, passing a notice to noteServerMessage
+        if (PQstatus(s.pg) != CONNECTION_OK || s.closing)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
 
-struct PostgresCatalogue::Connection {
-  Session session;
-  ~Connection() { PQfinish(session.pg); }
+struct PostgresCatalogue::Connection
+{
+    Session session;
+    ~Connection() { PQfinish(session.pg); }
 };
 
-class PostgresCatalogue::Lease {
+class PostgresCatalogue::Lease
+{
 public:
-  explicit Lease(PostgresCatalogue &owner) : m_owner(owner)
-  {
-    std::unique_lock<std::mutex> lock(owner.m_mutex);
-    const bool free = owner.m_returned.wait_for(lock, std::chrono::seconds(10), [&owner] {
-      return !owner.m_idle.empty() || owner.m_open < owner.m_poolSize;
-    });
-    if (!free) throw CatalogueError("every database connection is busy", true);
-    while (!owner.m_idle.empty()) {
-      std::unique_ptr<Connection> idle = std::move(owner.m_idle.back());
-      owner.m_idle.pop_back();
-      // A database that went away while the connection sat in the pool has closed it, or said
-      // it would; reading what has arrived (without waiting) shows that before a query is sent,
-      // so that even the counter's write, which is never sent twice, gets a working connection.
-      if (stillOpen(idle->session)) {
-        m_conn = std::move(idle);
-        return;
-      }
-      --owner.m_open;
-    }
-    ++owner.m_open;
-    lock.unlock();
-    try {
-      m_conn = std::make_unique<Connection>();
-      m_conn->session.pg = connectTo(owner.m_uri);
-      PQsetNoticeReceiver(m_conn->session.pg, noteServerMessage, &m_conn->session);
-    } catch (...) {
-      m_conn.reset();
-      giveBack();
-      throw;
-    }
-  }
-  ~Lease() { giveBack(); }
-
-  // The connection broke: it is closed rather than pooled, and so are the idle ones, which
-  // (the database having gone away under all of them) are most likely broken as well.
-  void discard()
-  {
-    m_conn.reset();
-    std::vector<std::unique_ptr<Connection>> stale;
+    explicit Lease(PostgresCatalogue &owner)
+        : m_owner(owner)
     {
-      std::lock_guard<std::mutex> lock(m_owner.m_mutex);
-      stale.swap(m_owner.m_idle);
-      m_owner.m_open -= static_cast<int>(stale.size());
+        std::unique_lock<std::mutex> lock(owner.m_mutex);
+        const bool free = owner.m_returned.wait_for(lock, std::chrono::seconds(10), [&owner] {
+            return !owner.m_idle.empty() || owner.m_open < owner.m_poolSize;
+        });
+        if (!free)
+            throw CatalogueError("every database connection is busy", true);
+        while (!owner.m_idle.empty()) {
+            std::unique_ptr<Connection> idle = std::move(owner.m_idle.back());
+            owner.m_idle.pop_back();
+            // A database that went away while the connection sat in the pool has closed it, or said
+            // it would; reading what has arrived (without waiting) shows that before a query is sent,
+            // so that even the counter's write, which is never sent twice, gets a working connection.
+            if (stillOpen(idle->session)) {
+                m_conn = std::move(idle);
+                return;
+            }
+            --owner.m_open;
+        }
+        ++owner.m_open;
+        lock.unlock();
+        try {
+            m_conn = std::make_unique<Connection>();
+            m_conn->session.pg = connectTo(owner.m_uri);
+            PQsetNoticeReceiver(m_conn->session.pg, noteServerMessage, &m_conn->session);
+        } catch (...) {
+            m_conn.reset();
+            giveBack();
+            throw;
+        }
     }
-    m_owner.m_returned.notify_all();
-  }
+    ~Lease() { giveBack(); }
 
-  Session &session() { return m_conn->session; }
+    // The connection broke: it is closed rather than pooled, and so are the idle ones, which
+    // (the database having gone away under all of them) are most likely broken as well.
+    void discard()
+    {
+        m_conn.reset();
+        std::vector<std::unique_ptr<Connection>> stale;
+        {
+            std::lock_guard<std::mutex> lock(m_owner.m_mutex);
+            stale.swap(m_owner.m_idle);
+            m_owner.m_open -= static_cast<int>(stale.size());
+        }
+        m_owner.m_returned.notify_all();
+    }
+
+    Session &session() { return m_conn->session; }
 
 private:
-  void giveBack()
-  {
+    void giveBack()
     {
-      std::lock_guard<std::mutex> lock(m_owner.m_mutex);
-      if (m_conn)
-        m_owner.m_idle.push_back(std::move(m_conn));
-      else if (!m_gone)
-        --m_owner.m_open;
-      m_gone = true;
+        {
+            std::lock_guard<std::mutex> lock(m_owner.m_mutex);
+            if (m_conn)
+                m_owner.m_idle.push_back(std::move(m_conn));
+            else if (!m_gone)
+                --m_owner.m_open;
+            m_gone = true;
+        }
+        m_owner.m_returned.notify_one();
     }
-    m_owner.m_returned.notify_one();
-  }
 
-  PostgresCatalogue &m_owner;
-  std::unique_ptr<Connection> m_conn;
-  bool m_gone = false;
+    PostgresCatalogue &m_owner;
+    std::unique_ptr<Connection> m_conn;
+    bool m_gone = false;
 };
 
 // Runs `work` on a pooled connection. A read whose connection turns out broken runs once more
 // on a new one, so that a database restart costs no answer once it is back; the counter's
 // write is never repeated, since the lost call may have counted already.
-template <typename F> auto PostgresCatalogue::withConnection(bool retry, F &&work)
+template<typename F>
+auto PostgresCatalogue::withConnection(bool retry, F &&work)
 {
-  for (int attempt = 0;; ++attempt) {
-    Lease lease(*this);
-    try {
-      return work(lease.session());
-    } catch (const ConnectionLost &) {
-      lease.discard();
-      if (!retry || attempt > 0) throw;
+    for (int attempt = 0;; ++attempt) {
+        Lease lease(*this);
+        try {
+            return work(lease.session());
+        } catch (const ConnectionLost &) {
+            lease.discard();
+            if (!retry || attempt > 0)
+                throw;
+        }
     }
-  }
 }
 
 PostgresCatalogue::PostgresCatalogue(std::string uri, int poolSize)
-  : m_uri(std::move(uri)), m_poolSize(poolSize < 1 ? 1 : poolSize)
+    : m_uri(std::move(uri))
+    , m_poolSize(poolSize < 1 ? 1 : poolSize)
 {
-  if (!postgresHoldsCatalogue(m_uri)) throw CatalogueError(describeDatabase(m_uri) + " holds no catalogue", false);
-  const std::string version = meta("schema");
-  if (version != CatalogueSchemaVersion)
-    throw CatalogueError(describeDatabase(m_uri) + " holds a catalogue of schema version \"" + version +
-                           "\", this server reads " + CatalogueSchemaVersion, false);
+    if (!postgresHoldsCatalogue(m_uri))
+        throw CatalogueError(describeDatabase(m_uri) + " holds no catalogue", false);
+    const std::string version = meta("schema");
+    if (version != CatalogueSchemaVersion)
+        throw CatalogueError(describeDatabase(m_uri) + " holds a catalogue of schema version \"" + version
+                                 + "\", this server reads " + CatalogueSchemaVersion,
+                             false);
 }
 
 PostgresCatalogue::~PostgresCatalogue() = default;
 
 std::string PostgresCatalogue::meta(const std::string &key)
 {
-  return withConnection(true, [&](Session &pg) {
-    const auto r = query(pg, "SELECT value FROM meta WHERE key = ?", {key});
-    return r->rows() ? r->text(0, 0) : std::string();
-  });
+    return withConnection(true, [&](Session &pg) {
+        const auto r = query(pg, "SELECT value FROM meta WHERE key = ?", {key});
+        return r->rows() ? r->text(0, 0) : std::string();
+    });
 }
 
 std::optional<std::vector<CategoryEntry>> PostgresCatalogue::children(Marketplace market, const std::string &cid)
 {
-  if (!storableText(cid)) return std::nullopt;
-  const std::int64_t m = static_cast<int>(market);
-  // One round trip: no row when the category is unknown, one row of NULLs for a known leaf.
-  return withConnection(true, [&](Session &pg) -> std::optional<std::vector<CategoryEntry>> {
-    const auto r = query(pg,
-                         "SELECT c.cid, c.name, c.is_parent FROM"
-                         " (SELECT 1 WHERE ? = '0' OR EXISTS (SELECT 1 FROM categories WHERE market = ? AND cid = ?)) known"
-                         " LEFT JOIN categories c ON c.market = ? AND c.parent = ? ORDER BY c.position",
-                         {cid, m, cid, m, cid});
-    if (r->rows() == 0) return std::nullopt;
-    std::vector<CategoryEntry> out;
-    for (int i = 0; i < r->rows(); ++i)
-      if (!r->isNull(i, 0)) out.push_back({r->text(i, 0), r->text(i, 1), r->integer(i, 2) != 0});
-    return out;
-  });
+    if (!storableText(cid))
+        return std::nullopt;
+    const std::int64_t m = static_cast<int>(market);
+    // One round trip: no row when the category is unknown, one row of NULLs for a known leaf.
+    return withConnection(true, [&](Session &pg) -> std::optional<std::vector<CategoryEntry>> {
+        const auto r
+            = query(pg,
+                    "SELECT c.cid, c.name, c.is_parent FROM"
+                    " (SELECT 1 WHERE ? = '0' OR EXISTS (SELECT 1 FROM categories WHERE market = ? AND cid = ?)) known"
+                    " LEFT JOIN categories c ON c.market = ? AND c.parent = ? ORDER BY c.position",
+                    {cid, m, cid, m, cid});
+        if (r->rows() == 0)
+            return std::nullopt;
+        std::vector<CategoryEntry> out;
+        for (int i = 0; i < r->rows(); ++i)
+            if (!r->isNull(i, 0))
+                out.push_back({r->text(i, 0), r->text(i, 1), r->integer(i, 2) != 0});
+        return out;
+    });
 }
 
 GoodsPage PostgresCatalogue::search(const GoodsQuery &q)
 {
-  std::optional<SqlCondition> keyword;
-  if (!q.keyword.empty()) keyword = SqlCondition{" AND g.title LIKE ?", likeContaining(q.keyword)};
-  const GoodsFilter filter = goodsFilter(q, keyword);
-  if (filter.matchesNothing) return {};
-  const std::string from = std::string(" FROM goods g") + (filter.joinsSellers ? " JOIN sellers s ON s.number = g.seller" : "");
-  const int size = q.pageSize < 1 ? 1 : q.pageSize;
-  const std::int64_t pageNo = q.page < 1 ? 1 : q.page;
-  const std::string order = orderClause(q.sort);
-  std::vector<SqlValue> rowArgs = filter.args;
-  rowArgs.emplace_back(std::int64_t{size});
-  rowArgs.emplace_back((pageNo - 1) * size);
+    std::optional<SqlCondition> keyword;
+    if (!q.keyword.empty())
+        keyword = SqlCondition {" AND g.title LIKE ?", likeContaining(q.keyword)};
+    const GoodsFilter filter = goodsFilter(q, keyword);
+    if (filter.matchesNothing)
+        return {};
+    const std::string from
+        = std::string(" FROM goods g") + (filter.joinsSellers ? " JOIN sellers s ON s.number = g.seller" : "");
+    const int size = q.pageSize < 1 ? 1 : q.pageSize;
+    const std::int64_t pageNo = q.page < 1 ? 1 : q.page;
+    const std::string order = orderClause(q.sort);
+    std::vector<SqlValue> rowArgs = filter.args;
+    rowArgs.emplace_back(std::int64_t {size});
+    rowArgs.emplace_back((pageNo - 1) * size);
 
-  const std::string rowsSql = " FROM (SELECT g.*" + from + filter.where + order +
-                              " LIMIT ? OFFSET ?) g JOIN sellers s ON s.number = g.seller" + order;
-  const SqlValue market = std::int64_t{static_cast<int>(q.market)};
-  const SqlValue cid = q.cid.empty() ? std::string("0") : q.cid;
-  const char *storedTotal = "SELECT total FROM listing_totals WHERE market = ? AND cid = ?";
-  const Plan plan = q.keyword.empty() ? Plan::Kept : Plan::PerCall;
+    const std::string rowsSql = " FROM (SELECT g.*" + from + filter.where + order
+        + " LIMIT ? OFFSET ?) g JOIN sellers s ON s.number = g.seller" + order;
+    const SqlValue market = std::int64_t {static_cast<int>(q.market)};
+    const SqlValue cid = q.cid.empty() ? std::string("0") : q.cid;
+    const char *storedTotal = "SELECT total FROM listing_totals WHERE market = ? AND cid = ?";
+    const Plan plan = q.keyword.empty() ? Plan::Kept : Plan::PerCall;
 
-  return withConnection(true, [&](Session &pg) {
-    GoodsPage page;
-    if (filter.categoryOnly) {
-      // The page and its stored total in one round trip; an empty page (past the end, or an
-      // unknown category) carries no row for the total, which is then read on its own.
-      std::vector<SqlValue> args{market, cid};
-      args.insert(args.end(), rowArgs.begin(), rowArgs.end());
-      const auto rows = query(pg, std::string("SELECT ") + goodsColumns + ", (" + storedTotal + ")" + rowsSql, args);
-      for (int i = 0; i < rows->rows(); ++i) {
-        page.items.push_back(readGoods(*rows, i));
-        page.total = rows->integer(i, 17);
-      }
-      if (page.items.empty()) {
-        const auto total = query(pg, storedTotal, {market, cid});
-        page.total = total->rows() ? total->integer(0, 0) : 0;
-      }
-      return page;
-    }
-    page.total = query(pg, "SELECT count(*)" + from + filter.where, filter.args, plan)->integer(0, 0);
-    if (pageNo - 1 >= (page.total + size - 1) / size) return page;  // past the end: the total alone
-    const auto rows = query(pg, std::string("SELECT ") + goodsColumns + rowsSql, rowArgs, plan);
-    for (int i = 0; i < rows->rows(); ++i) page.items.push_back(readGoods(*rows, i));
-    return page;
-  });
+    return withConnection(true, [&](Session &pg) {
+        GoodsPage page;
+        if (filter.categoryOnly) {
+            // The page and its stored total in one round trip; an empty page (past the end, or an
+            // unknown category) carries no row for the total, which is then read on its own.
+            std::vector<SqlValue> args {market, cid};
+            args.insert(args.end(), rowArgs.begin(), rowArgs.end());
+            const auto rows
+                = query(pg, std::string("SELECT ") + goodsColumns + ", (" + storedTotal + ")" + rowsSql, args);
+            for (int i = 0; i < rows->rows(); ++i) {
+                page.items.push_back(readGoods(*rows, i));
+                page.total = rows->integer(i, 17);
+            }
+            if (page.items.empty()) {
+                const auto total = query(pg, storedTotal, {market, cid});
+                page.total = total->rows() ? total->integer(0, 0) : 0;
+            }
+            return page;
+        }
+        page.total = query(pg, "SELECT count(*)" + from + filter.where, filter.args, plan)->integer(0, 0);
+        if (pageNo - 1 >= (page.total + size - 1) / size)
+            return page; // past the end: the total alone
+        const auto rows = query(pg, std::string("SELECT ") + goodsColumns + rowsSql, rowArgs, plan);
+        for (int i = 0; i < rows->rows(); ++i)
+            page.items.push_back(readGoods(*rows, i));
+        return page;
+    });
 }
 
 std::optional<Goods> PostgresCatalogue::goods(std::int64_t id)
 {
-  return withConnection(true, [&](Session &pg) -> std::optional<Goods> {
-    const auto r = query(pg, std::string("SELECT ") + goodsColumns + " FROM goods g JOIN sellers s ON s.number = g.seller WHERE g.id = ?",
-                         {id});
-    if (!r->rows()) return std::nullopt;
-    return readGoods(*r, 0);
-  });
+    return withConnection(true, [&](Session &pg) -> std::optional<Goods> {
+        const auto r = query(pg,
+                             std::string("SELECT ") + goodsColumns
+                                 + " FROM goods g JOIN sellers s ON s.number = g.seller WHERE g.id = ?",
+                             {id});
+        if (!r->rows())
+            return std::nullopt;
+        return readGoods(*r, 0);
+    });
 }
 
 std::optional<Seller> PostgresCatalogue::seller(std::int64_t number)
 {
-  return withConnection(true, [&](Session &pg) -> std::optional<Seller> {
-    const auto r = query(pg, "SELECT number, nick, province, city, credit, online FROM sellers WHERE number = ?", {number});
-    if (!r->rows()) return std::nullopt;
-    Seller s;
-    s.number = r->integer(0, 0);
-    s.nick = r->text(0, 1);
-    s.province = r->text(0, 2);
-    s.city = r->text(0, 3);
-    s.creditLevel = static_cast<int>(r->integer(0, 4));
-    s.online = r->integer(0, 5) != 0;
-    return s;
-  });
+    return withConnection(true, [&](Session &pg) -> std::optional<Seller> {
+        const auto r
+            = query(pg, "SELECT number, nick, province, city, credit, online FROM sellers WHERE number = ?", {number});
+        if (!r->rows())
+            return std::nullopt;
+        Seller s;
+        s.number = r->integer(0, 0);
+        s.nick = r->text(0, 1);
+        s.province = r->text(0, 2);
+        s.city = r->text(0, 3);
+        s.creditLevel = static_cast<int>(r->integer(0, 4));
+        s.online = r->integer(0, 5) != 0;
+        return s;
+    });
 }
 
 std::vector<Goods> PostgresCatalogue::sellerGoods(std::int64_t number, int limit)
 {
-  return withConnection(true, [&](Session &pg) {
-    const auto r = query(pg, std::string("SELECT ") + goodsColumns +
-                               " FROM goods g JOIN sellers s ON s.number = g.seller WHERE g.seller = ?"
-                               " ORDER BY g.sales DESC, g.id LIMIT ?",
-                         {number, std::int64_t{limit}});
-    std::vector<Goods> out;
-    for (int i = 0; i < r->rows(); ++i) out.push_back(readGoods(*r, i));
-    return out;
-  });
+    return withConnection(true, [&](Session &pg) {
+        const auto r = query(pg,
+                             std::string("SELECT ") + goodsColumns
+                                 + " FROM goods g JOIN sellers s ON s.number = g.seller WHERE g.seller = ?"
+                                   " ORDER BY g.sales DESC, g.id LIMIT ?",
+                             {number, std::int64_t {limit}});
+        std::vector<Goods> out;
+        for (int i = 0; i < r->rows(); ++i)
+            out.push_back(readGoods(*r, i));
+        return out;
+    });
 }
 
 std::int64_t PostgresCatalogue::countView(const std::string &source)
 {
-  return withConnection(false, [&](Session &pg) {
-    return query(pg,
-                 "INSERT INTO page_views(day, source, count) VALUES(?, ?, 1)"
-                 " ON CONFLICT(day, source) DO UPDATE SET count = page_views.count + 1 RETURNING count",
-                 {utcToday(), source})
-      ->integer(0, 0);
-  });
+    return withConnection(false, [&](Session &pg) {
+        return query(pg,
+                     "INSERT INTO page_views(day, source, count) VALUES(?, ?, 1)"
+                     " ON CONFLICT(day, source) DO UPDATE SET count = page_views.count + 1 RETURNING count",
+                     {utcToday(), source})
+            ->integer(0, 0);
+    });
 }
 
 std::vector<ViewCount> PostgresCatalogue::viewCounts()
 {
-  return withConnection(true, [&](Session &pg) {
-    // Byte order, as in the SQLite file, whatever the database's collation.
-    const auto r = query(pg, "SELECT day, source, count FROM page_views ORDER BY day COLLATE \"C\" DESC, source COLLATE \"C\"");
-    std::vector<ViewCount> out;
-    for (int i = 0; i < r->rows(); ++i) out.push_back({r->text(i, 0), r->text(i, 1), r->integer(i, 2)});
-    return out;
-  });
+    return withConnection(true, [&](Session &pg) {
+        // Byte order, as in the SQLite file, whatever the database's collation.
+        const auto r = query(
+            pg, "SELECT day, source, count FROM page_views ORDER BY day COLLATE \"C\" DESC, source COLLATE \"C\"");
+        std::vector<ViewCount> out;
+        for (int i = 0; i < r->rows(); ++i)
+            out.push_back({r->text(i, 0), r->text(i, 1), r->integer(i, 2)});
+        return out;
+    });
 }
 
 bool postgresHoldsCatalogue(const std::string &uri)
 {
-  PGconn *pg = connectTo(uri);
-  try {
-    const bool held = !query(pg, "SELECT to_regclass('meta')")->isNull(0, 0);
-    PQfinish(pg);
-    return held;
-  } catch (...) {
-    PQfinish(pg);
-    throw;
-  }
+    PGconn *pg = connectTo(uri);
+    try {
+        const bool held = !query(pg, "SELECT to_regclass('meta')")->isNull(0, 0);
+        PQfinish(pg);
+        return held;
+    } catch (...) {
+        PQfinish(pg);
+        throw;
+    }
 }
 
 bool loadCatalogueIntoPostgres(const std::string &uri, const std::string &sqlitePath, std::string *error)
 {
-  sqlite3 *from = nullptr;
-  PGconn *to = nullptr;
-  auto fail = [&](const std::string &why) {
-    if (error) *error = why;
-    return false;
-  };
-  bool ok = false;
-  try {
-    if (sqlite3_open_v2(sqlitePath.c_str(), &from, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-      throwSqlError(from, "cannot open " + sqlitePath);
-    Statement version(from, "SELECT value FROM meta WHERE key = 'schema'");
-    if (!version.step() || version.text(0) != CatalogueSchemaVersion)
-      throw CatalogueError(sqlitePath + " is not a catalogue of schema version " + CatalogueSchemaVersion, false);
-    to = connectTo(uri);
-    execScript(to, "BEGIN");
-    execScript(to, loadLockSql);
-    if (!query(to, "SELECT to_regclass('meta')")->isNull(0, 0)) {
-      ok = fail(describeDatabase(uri) + " already holds a catalogue");
-    } else {
-      execScript(to, schemaSql);
-      for (const Table &t : tables) copyTable(from, to, t);
-      execScript(to, indexSql);
-      execScript(to, "COMMIT");
-      // The visibility map lets the counts of a listing read the indexes alone.
-      execScript(to, "VACUUM ANALYZE");
-      ok = true;
+    sqlite3 *from = nullptr;
+    PGconn *to = nullptr;
+    auto fail = [&](const std::string &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    bool ok = false;
+    try {
+        if (sqlite3_open_v2(sqlitePath.c_str(), &from, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            throwSqlError(from, "cannot open " + sqlitePath);
+        Statement version(from, "SELECT value FROM meta WHERE key = 'schema'");
+        if (!version.step() || version.text(0) != CatalogueSchemaVersion)
+            throw CatalogueError(sqlitePath + " is not a catalogue of schema version " + CatalogueSchemaVersion, false);
+        to = connectTo(uri);
+        execScript(to, "BEGIN");
+        execScript(to, loadLockSql);
+        if (!query(to, "SELECT to_regclass('meta')")->isNull(0, 0)) {
+            ok = fail(describeDatabase(uri) + " already holds a catalogue");
+        } else {
+            execScript(to, schemaSql);
+            for (const Table &t : tables)
+                copyTable(from, to, t);
+            execScript(to, indexSql);
+            execScript(to, "COMMIT");
+            // The visibility map lets the counts of a listing read the indexes alone.
+            execScript(to, "VACUUM ANALYZE");
+            ok = true;
+        }
+    } catch (const CatalogueError &e) {
+        ok = fail(e.what());
     }
-  } catch (const CatalogueError &e) {
-    ok = fail(e.what());
-  }
-  PQfinish(to);  // an open transaction ends with the connection, rolled back
-  sqlite3_close(from);
-  return ok;
+    PQfinish(to); // an open transaction ends with the connection, rolled back
+    sqlite3_close(from);
+    return ok;
 }
 
 std::string describeDatabase(const std::string &uri)
 {
-  char *err = nullptr;
-  PQconninfoOption *opts = PQconninfoParse(uri.c_str(), &err);
-  if (!opts) {
-    PQfreemem(err);
-    return "the database (unreadable address)";
-  }
-  std::string db, host, port, user;
-  for (PQconninfoOption *o = opts; o->keyword; ++o) {
-    if (!o->val) continue;
-    if (!std::strcmp(o->keyword, "dbname")) db = o->val;
-    if (!std::strcmp(o->keyword, "host") || (!std::strcmp(o->keyword, "hostaddr") && host.empty())) host = o->val;
-    if (!std::strcmp(o->keyword, "port")) port = o->val;
-    if (!std::strcmp(o->keyword, "user")) user = o->val;
-  }
-  PQconninfoFree(opts);
-  std::string out = "database " + (db.empty() ? std::string("(default)") : db);
-  if (!host.empty() || !port.empty()) out += " on " + (host.empty() ? std::string("localhost") : host) + (port.empty() ? "" : ":" + port);
-  if (!user.empty()) out += " as " + user;
-  return out;
+    char *err = nullptr;
+    PQconninfoOption *opts = PQconninfoParse(uri.c_str(), &err);
+    if (!opts) {
+        PQfreemem(err);
+        return "the database (unreadable address)";
+    }
+    std::string db, host, port, user;
+    for (PQconninfoOption *o = opts; o->keyword; ++o) {
+        if (!o->val)
+            continue;
+        if (!std::strcmp(o->keyword, "dbname"))
+            db = o->val;
+        if (!std::strcmp(o->keyword, "host") || (!std::strcmp(o->keyword, "hostaddr") && host.empty()))
+            host = o->val;
+        if (!std::strcmp(o->keyword, "port"))
+            port = o->val;
+        if (!std::strcmp(o->keyword, "user"))
+            user = o->val;
+    }
+    PQconninfoFree(opts);
+    std::string out = "database " + (db.empty() ? std::string("(default)") : db);
+    if (!host.empty() || !port.empty())
+        out += " on " + (host.empty() ? std::string("localhost") : host) + (port.empty() ? "" : ":" + port);
+    if (!user.empty())
+        out += " as " + user;
+    return out;
 }
 
 } // namespace quelvar::server

@@ -16,34 +16,36 @@ namespace quelvar::server {
 // tables and the answers are those of the SQLite file; keywords are found through a trigram
 // index. Each request borrows a connection from a small pool; a connection that broke (the
 // database restarted) is dropped and the next request connects again.
-class PostgresCatalogue final : public Catalogue {
+class PostgresCatalogue final : public Catalogue
+{
 public:
-  // `uri`: a libpq connection string or URI. Throws CatalogueError when the database cannot be
-  // reached or holds no catalogue of this server's schema.
-  PostgresCatalogue(std::string uri, int poolSize);
-  ~PostgresCatalogue() override;
+    // `uri`: a libpq connection string or URI. Throws CatalogueError when the database cannot be
+    // reached or holds no catalogue of this server's schema.
+    PostgresCatalogue(std::string uri, int poolSize);
+    ~PostgresCatalogue() override;
 
-  std::string meta(const std::string &key);
+    std::string meta(const std::string &key);
 
-  std::optional<std::vector<CategoryEntry>> children(Marketplace market, const std::string &cid) override;
-  GoodsPage search(const GoodsQuery &query) override;
-  std::optional<Goods> goods(std::int64_t id) override;
-  std::optional<Seller> seller(std::int64_t number) override;
-  std::vector<Goods> sellerGoods(std::int64_t number, int limit) override;
-  std::int64_t countView(const std::string &source) override;
-  std::vector<ViewCount> viewCounts() override;
+    std::optional<std::vector<CategoryEntry>> children(Marketplace market, const std::string &cid) override;
+    GoodsPage search(const GoodsQuery &query) override;
+    std::optional<Goods> goods(std::int64_t id) override;
+    std::optional<Seller> seller(std::int64_t number) override;
+    std::vector<Goods> sellerGoods(std::int64_t number, int limit) override;
+    std::int64_t countView(const std::string &source) override;
+    std::vector<ViewCount> viewCounts() override;
 
 private:
-  struct Connection;
-  class Lease;
-  template <typename F> auto withConnection(bool retry, F &&work);
+    struct Connection;
+    class Lease;
+    template<typename F>
+    auto withConnection(bool retry, F &&work);
 
-  std::string m_uri;
-  int m_poolSize;
-  std::mutex m_mutex;
-  std::condition_variable m_returned;
-  int m_open = 0;  // connections in use or idle
-  std::vector<std::unique_ptr<Connection>> m_idle;
+    std::string m_uri;
+    int m_poolSize;
+    std::mutex m_mutex;
+    std::condition_variable m_returned;
+    int m_open = 0; // connections in use or idle
+    std::vector<std::unique_ptr<Connection>> m_idle;
 };
 
 // Whether the database already holds a catalogue (its meta table exists); throws

@@ -15,25 +15,26 @@
 namespace quelvar::server {
 
 // One prepared statement; values are only ever bound, never pasted into SQL text.
-class Statement {
+class Statement
+{
 public:
-  Statement(sqlite3 *db, std::string_view sql);
-  ~Statement();
-  Statement(const Statement &) = delete;
-  Statement &operator=(const Statement &) = delete;
+    Statement(sqlite3 *db, std::string_view sql);
+    ~Statement();
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
 
-  Statement &bind(int index, std::int64_t value);
-  Statement &bind(int index, std::string_view value);
-  Statement &bindAll(const std::vector<SqlValue> &values);
-  bool step();        // true while a row is there; throws CatalogueError on failure
-  void run();         // step to the end
-  void reset();
-  std::int64_t integer(int column) const;
-  std::string text(int column) const;
+    Statement &bind(int index, std::int64_t value);
+    Statement &bind(int index, std::string_view value);
+    Statement &bindAll(const std::vector<SqlValue> &values);
+    bool step(); // true while a row is there; throws CatalogueError on failure
+    void run(); // step to the end
+    void reset();
+    std::int64_t integer(int column) const;
+    std::string text(int column) const;
 
 private:
-  sqlite3 *m_db;
-  sqlite3_stmt *m_stmt = nullptr;
+    sqlite3 *m_db;
+    sqlite3_stmt *m_stmt = nullptr;
 };
 
 void execSql(sqlite3 *db, const char *sql);

@@ -27,21 +27,22 @@ std::string trimBlanks(std::string_view text);
 std::optional<std::int64_t> parseInteger(std::string_view text);
 // A price in yuan ("12", "12.5", "12.50") as cents; nullopt for anything else.
 std::optional<std::int64_t> parsePriceCents(std::string_view text);
-std::string formatCents(std::int64_t cents);  // "12.50"
+std::string formatCents(std::int64_t cents); // "12.50"
 
 // For text placed in HTML or XML, element content and quoted attributes alike.
 std::string markupEscape(std::string_view text);
 
 // A query string as received, split at "&" and the first "=", in order, undecoded.
-class RawQuery {
+class RawQuery
+{
 public:
-  static RawQuery parse(std::string_view query);
-  // Decoded, UTF-8-repaired value of the first parameter of that name.
-  std::optional<std::string> value(std::string_view name) const;
-  const std::vector<std::pair<std::string, std::string>> &pieces() const { return m_pieces; }
+    static RawQuery parse(std::string_view query);
+    // Decoded, UTF-8-repaired value of the first parameter of that name.
+    std::optional<std::string> value(std::string_view name) const;
+    const std::vector<std::pair<std::string, std::string>> &pieces() const { return m_pieces; }
 
 private:
-  std::vector<std::pair<std::string, std::string>> m_pieces;
+    std::vector<std::pair<std::string, std::string>> m_pieces;
 };
 
 // Makes received query text safe to put back into an href: keeps printable ASCII that URLs

@@ -29,10 +29,11 @@ QByteArray makeAnswer(int n)
 {
     QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><itemcats_get_response><item_cats>";
     for (int i = 0; i < n; ++i) {
-        const QString cid = CategoryIconCids[size_t(i % int(CategoryIconCids.size()))].toString() + QString::number(i % 7);
+        const QString cid
+            = CategoryIconCids[size_t(i % int(CategoryIconCids.size()))].toString() + QString::number(i % 7);
         xml += "<item_cat><cid>" + cid.toUtf8() + "</cid><is_parent>" + (i % 3 ? "true" : "false")
-               + "</is_parent><name>" + QString::fromUtf16(u"女装/女士精品 第").toUtf8() + QByteArray::number(i)
-               + QString::fromUtf16(u"类").toUtf8() + "</name><parent_cid>0</parent_cid></item_cat>";
+            + "</is_parent><name>" + QString::fromUtf16(u"女装/女士精品 第").toUtf8() + QByteArray::number(i)
+            + QString::fromUtf16(u"类").toUtf8() + "</name><parent_cid>0</parent_cid></item_cat>";
     }
     xml += "</item_cats></itemcats_get_response>";
     xml.append('\0').append('\0');

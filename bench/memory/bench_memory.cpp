@@ -110,8 +110,7 @@ Figure runProbe(const QString &program, QStringList args, int tabs, const Bundle
     f.ownMb = sidebyside::treeOwnKb(p.pid()) / 1024.0;
     f.others = sidebyside::otherUsersOf(p.pid(), "libQt6WebEngineCore");
     if (qEnvironmentVariableIsSet("BENCH_MEMORY_DETAIL"))
-        for (const sidebyside::ProcessPss &e : sidebyside::treeProcesses(p.pid()))
-        {
+        for (const sidebyside::ProcessPss &e : sidebyside::treeProcesses(p.pid())) {
             std::printf("    %-16s pid %-8lld PSS %6.0f MB\n", e.kind.constData(), e.pid, e.pssKb / 1024.0);
             QFile smaps(QStringLiteral("/proc/%1/smaps").arg(e.pid));
             if (e.kind != "main" || !smaps.open(QIODevice::ReadOnly))
@@ -157,8 +156,8 @@ Figure runProbe(const QString &program, QStringList args, int tabs, const Bundle
         std::vector<double> all, scrolled;
         for (const QByteArray &r : p.valuesOf("return_ms")) {
             const QList<QByteArray> parts = r.split(' ');
-            returnedTo << QUrl(QString::fromUtf8(parts.value(4))).toString(QUrl::FullyEncoded | QUrl::RemoveScheme
-                                                                           | QUrl::RemoveAuthority);
+            returnedTo << QUrl(QString::fromUtf8(parts.value(4)))
+                              .toString(QUrl::FullyEncoded | QUrl::RemoveScheme | QUrl::RemoveAuthority);
             all.push_back(parts.value(0).toDouble());
             if (parts.value(2).toDouble() > 0)
                 scrolled.push_back(parts.value(0).toDouble());
@@ -185,7 +184,7 @@ Figure runChromium(const QString &primary, int tabs, const Figure &program)
 {
     auto tabUrl = [&](int tab) {
         return tab >= 2 && program.tabUrls.size() >= tab - 1 ? QString::fromUtf8(program.tabUrls[tab - 2])
-                                                              : sidebyside::listingUrl(primary, tab);
+                                                             : sidebyside::listingUrl(primary, tab);
     };
     auto clickUrl = [&](int i) {
         return i < program.clickUrls.size() ? QString::fromUtf8(program.clickUrls[i])
@@ -251,19 +250,20 @@ int main(int argc, char **argv)
         return 1;
     }
     const QString primary = QStringLiteral("127.0.0.1:%1").arg(server.primaryPort());
-    const QStringList hosts{QStringLiteral("--primary=") + primary,
-                            QStringLiteral("--backup=127.0.0.1:%1").arg(server.backupPort()),
-                            QStringLiteral("--paipai=127.0.0.1:%1").arg(server.paipaiPort())};
+    const QStringList hosts {QStringLiteral("--primary=") + primary,
+                             QStringLiteral("--backup=127.0.0.1:%1").arg(server.backupPort()),
+                             QStringLiteral("--paipai=127.0.0.1:%1").arg(server.paipaiPort())};
     // The program's hidden tabs stay frozen for this long here instead of the program's own
     // time, so that the run sees the discarding end; the memory it measures is the same.
-    QStringList lifecycle{QStringLiteral("--keep-shown-ms=") + QString::fromLatin1(probe::option(args, "keep-shown-ms", "2000"))};
+    QStringList lifecycle {QStringLiteral("--keep-shown-ms=")
+                           + QString::fromLatin1(probe::option(args, "keep-shown-ms", "2000"))};
     if (const QByteArray recent = probe::option(args, "keep-recent"); !recent.isEmpty())
         lifecycle << QStringLiteral("--keep-recent=") + QString::fromLatin1(recent);
 
     std::map<QByteArray, std::map<int, Figure>> all;
     std::printf("Memory: PSS of the browser and all its engine processes, every tab showing its listing\n");
-    std::printf("%-52s %5s %9s %9s %6s %13s %10s %7s %9s %12s %9s %8s\n", "what", "tabs", "PSS (MB)", "own (MB)", "procs",
-                "all tabs (ms)", "click (ms)", "others", "frz/disc", "return (ms)", "fetched", "gap (ms)");
+    std::printf("%-52s %5s %9s %9s %6s %13s %10s %7s %9s %12s %9s %8s\n", "what", "tabs", "PSS (MB)", "own (MB)",
+                "procs", "all tabs (ms)", "click (ms)", "others", "frz/disc", "return (ms)", "fetched", "gap (ms)");
     std::fflush(stdout);
     for (int tabs : tabCounts) {
         for (const QByteArray &config : configs) {
@@ -272,17 +272,18 @@ int main(int argc, char **argv)
             if (config == "chromium") {
                 const auto program = all.find("program");
                 f = runChromium(primary, tabs,
-                                program != all.end() && program->second.count(tabs) ? program->second[tabs] : Figure{});
+                                program != all.end() && program->second.count(tabs) ? program->second[tabs]
+                                                                                    : Figure {});
                 name = "Chromium headless, fresh profile";
             } else if (config == "program-frozen") {
                 // Hidden tabs frozen, none discarded: the program as it was before the discarding.
-                f = runProbe(QStringLiteral(QUELVAR_WINDOW_PROBE), hosts + QStringList{QStringLiteral("--keep-recent=99")},
-                             tabs, server, false);
+                f = runProbe(QStringLiteral(QUELVAR_WINDOW_PROBE),
+                             hosts + QStringList {QStringLiteral("--keep-recent=99")}, tabs, server, false);
                 name = "quelvar, hidden tabs only frozen";
             } else if (config == "program" || config == "program-gl") {
                 const bool gl = config == "program-gl";
                 f = runProbe(QStringLiteral(QUELVAR_WINDOW_PROBE),
-                             (gl ? hosts + QStringList{QStringLiteral("--drawing=gl")} : hosts) + lifecycle, tabs,
+                             (gl ? hosts + QStringList {QStringLiteral("--drawing=gl")} : hosts) + lifecycle, tabs,
                              server, !gl);
                 name = QByteArray(gl ? "quelvar, GL drawing: " : "quelvar, its own switches: ")
                     + (programFlags.isEmpty() ? "(none)" : programFlags);
@@ -294,14 +295,15 @@ int main(int argc, char **argv)
                 f = runProbe(QStringLiteral("%1").arg(bare ? QStringLiteral(QUELVAR_BARE_PROBE)
                                                            : QStringLiteral(QUELVAR_WINDOW_PROBE)),
                              a + lifecycle, tabs, server, false);
-                name = (bare ? "bare window, " : "quelvar, ") + (flags == "none" ? QByteArray("engine default") : flags);
+                name
+                    = (bare ? "bare window, " : "quelvar, ") + (flags == "none" ? QByteArray("engine default") : flags);
             }
             all[config][tabs] = f;
             if (!f.failure.isEmpty())
                 std::printf("%-52s %5d failed: %s\n", name.constData(), tabs, qPrintable(f.failure));
             else
-                std::printf("%-52s %5d %9.0f %9.0f %6d %13.0f %10.0f %7d %9s %12s %9s %8s\n", name.constData(), tabs, f.pssMb,
-                            f.ownMb, f.processes, f.burstMs, f.clickMs, f.others,
+                std::printf("%-52s %5d %9.0f %9.0f %6d %13.0f %10.0f %7d %9s %12s %9s %8s\n", name.constData(), tabs,
+                            f.pssMb, f.ownMb, f.processes, f.burstMs, f.clickMs, f.others,
                             f.frozen < 0 ? "" : qPrintable(QStringLiteral("%1/%2").arg(f.frozen).arg(f.discarded)),
                             f.returns == 0 ? ""
                                            : qPrintable(QStringLiteral("%1 / %2 (%3)")
@@ -336,8 +338,7 @@ int main(int argc, char **argv)
     // For bench/run.sh's summary.
     for (const auto &[config, byTabs] : all)
         for (const auto &[tabs, f] : byTabs)
-            if (f.failure.isEmpty())
-            {
+            if (f.failure.isEmpty()) {
                 std::printf("= memory %s %d %.0f %.0f %.0f %.0f\n", config.constData(), tabs, f.pssMb, f.ownMb,
                             f.burstMs, f.clickMs);
                 if (f.returns > 0)

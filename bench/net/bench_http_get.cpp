@@ -36,7 +36,8 @@ void BM_HttpGet(benchmark::State &state)
     const QString host = server().host();
     for (auto _ : state) {
         QByteArray buffer;
-        if (HttpGet(host, QStringLiteral("/body"), buffer, {kBodySize, kCategoryAnswer.deadline}) != 1 || buffer.size() != kBodySize + 2)
+        if (HttpGet(host, QStringLiteral("/body"), buffer, {kBodySize, kCategoryAnswer.deadline}) != 1
+            || buffer.size() != kBodySize + 2)
             state.SkipWithError("HttpGet failed");
         benchmark::DoNotOptimize(buffer.data());
     }

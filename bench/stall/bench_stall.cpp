@@ -63,12 +63,12 @@ namespace {
 constexpr int kCategoryFetches = 50;
 constexpr int kPaipaiFetches = 20;
 constexpr int kChildrenPerAnswer = 40;
-constexpr int kBigAnswer = 10000;   // categories in the one big answer
-constexpr int kSearchRounds = 7;    // presses of the Paipai search, and as many bare pages
+constexpr int kBigAnswer = 10000; // categories in the one big answer
+constexpr int kSearchRounds = 7; // presses of the Paipai search, and as many bare pages
 
 // The slow server holds its answers back; for the timed search it answers at once, as a
 // server nearby does, so that what is measured is the program.
-std::atomic<bool> g_slowServer{true};
+std::atomic<bool> g_slowServer {true};
 
 QByteArray categoryAnswer(const QByteArray &parent, int count)
 {
@@ -112,7 +112,7 @@ void insertInOneGo(const QByteArray &bytes, CMyTreeCtrl *tree, QTreeWidgetItem *
     QList<QTreeWidgetItem *> items;
     items.reserve(qsizetype(entries.size()));
     for (CategoryEntry &entry : entries) {
-        CategoryNode node{entry.isParent, 1, std::move(entry.cid), 0};
+        CategoryNode node {entry.isParent, 1, std::move(entry.cid), 0};
         node.iconIndex = parentItem ? 0 : TopLevelIconIndex(node.cid);
         auto *item = new CategoryItem(entry.name, std::move(node));
         tree->decorateItem(item);
@@ -358,9 +358,9 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "the Paipai search button did not show\n");
             return 1;
         }
-        const QByteArray pageBytes = PaipaiResultPage(
-            PaipaiAnswer::gbk(39).replace("http://img.example", "http://" + server.host().toUtf8()),
-            w->listings().resultPageSettings());
+        const QByteArray pageBytes
+            = PaipaiResultPage(PaipaiAnswer::gbk(39).replace("http://img.example", "http://" + server.host().toUtf8()),
+                               w->listings().resultPageSettings());
         std::vector<double> pressed, bare;
         // The bare views sit in a window of their own, shown before the rounds, as the
         // program's views sit in its window.
@@ -394,8 +394,8 @@ int main(int argc, char **argv)
                     kSearchRounds);
         std::printf("%-58s %10.1f ms\n", "quelvar, 39 records (fetch, read, write, show)", ours);
         std::printf("%-58s %10.1f ms\n", "bare engine view shown the same page bytes", engine);
-        std::printf("Goal: at most 1.1 x the bare engine: %s (%.2f x)\n", ours > 0 && ours <= 1.1 * engine ? "met" : "not met",
-                    engine > 0 ? ours / engine : 0.0);
+        std::printf("Goal: at most 1.1 x the bare engine: %s (%.2f x)\n",
+                    ours > 0 && ours <= 1.1 * engine ? "met" : "not met", engine > 0 ? ours / engine : 0.0);
         std::printf("= search.pressed %.1f\n= search.bare %.1f\n\n", ours, engine);
         // Back to the slow server and the Taobao tree for the stall phases.
         g_slowServer = true;
@@ -412,9 +412,9 @@ int main(int argc, char **argv)
         const Gaps creation = watchLoop(
             [&] {
                 for (int i = 0; i < kPaipaiFetches; ++i) {
-                    ListingTab *tab = w->listingTabs().OpenBlankListingTab(
-                        QStringLiteral("/xml?tab=%1").arg(i), QStringLiteral("paipai %1").arg(i),
-                        {Marketplace::Paipai, nullptr}, false);
+                    ListingTab *tab = w->listingTabs().OpenBlankListingTab(QStringLiteral("/xml?tab=%1").arg(i),
+                                                                           QStringLiteral("paipai %1").arg(i),
+                                                                           {Marketplace::Paipai, nullptr}, false);
                     paipaiSlots.push_back(tab->slot());
                     paipaiTabs[tab->slot()] = tab;
                 }
@@ -443,7 +443,7 @@ int main(int argc, char **argv)
                     // Categories of their own, each opened once: a category has one request at a time.
                     for (int i = 0; i < categoryFetches; ++i) {
                         const QString cid = QString::number(serial * 1000 + i);
-                        auto *parent = new CategoryItem(cid, CategoryNode{1, 1, cid, 0});
+                        auto *parent = new CategoryItem(cid, CategoryNode {1, 1, cid, 0});
                         tree->addTopLevelItem(parent);
                         w->categories().requestCategories(Marketplace::Taobao, parent, QStringLiteral("loading"));
                     }
@@ -479,18 +479,17 @@ int main(int argc, char **argv)
         QTest::qWait(500);
         fetchPhase("20 Paipai fetches alone", 0, true);
         QTest::qWait(500);
-        const Gaps both = fetchPhase("50 category + 20 Paipai fetches at once, until all shown", kCategoryFetches, true);
+        const Gaps both
+            = fetchPhase("50 category + 20 Paipai fetches at once, until all shown", kCategoryFetches, true);
         QTest::qWait(500);
 
         // One answer of 10,000 categories under a category: read and inserted without a gap
         // longer than a frame.
-        auto *bigParent = new CategoryItem(QStringLiteral("big"), CategoryNode{1, 1, QStringLiteral("big"), 0});
+        auto *bigParent = new CategoryItem(QStringLiteral("big"), CategoryNode {1, 1, QStringLiteral("big"), 0});
         tree->addTopLevelItem(bigParent);
         const int bigBefore = bigParent->childCount();
         const Gaps big = watchLoop(
-            [&] {
-                w->categories().requestCategories(Marketplace::Taobao, bigParent, QStringLiteral("loading"));
-            },
+            [&] { w->categories().requestCategories(Marketplace::Taobao, bigParent, QStringLiteral("loading")); },
             [&] { return bigParent->childCount() >= bigBefore + kBigAnswer; }, 60000);
         print("one answer of 10,000 categories, until all inserted", big);
         if (bigParent->childCount() != bigBefore + kBigAnswer) {
@@ -508,7 +507,7 @@ int main(int argc, char **argv)
             fresh->setGeometry(tree->geometry());
             QTreeWidgetItem *parentItem = nullptr;
             if (!topLevel) {
-                auto *p = new CategoryItem(QStringLiteral("big"), CategoryNode{1, 1, QStringLiteral("big"), 0});
+                auto *p = new CategoryItem(QStringLiteral("big"), CategoryNode {1, 1, QStringLiteral("big"), 0});
                 fresh->decorateItem(p);
                 fresh->addTopLevelItem(p);
                 p->setExpanded(true); // as the click on its button leaves it
@@ -530,14 +529,18 @@ int main(int argc, char **argv)
                         return;
                     }
                     reader = std::thread([&bytes, t, parentItem, &done] {
-                        auto entries = std::make_shared<std::vector<CategoryEntry>>(ReadCategoryAnswer(bytes.constData()));
-                        QMetaObject::invokeMethod(t, [entries, t, parentItem, &done] {
-                            InsertCategoryEntries(std::move(*entries), true, t, parentItem, [parentItem, &done] {
-                                if (parentItem)
-                                    parentItem->setExpanded(true);
-                                done = true;
-                            });
-                        }, Qt::QueuedConnection);
+                        auto entries
+                            = std::make_shared<std::vector<CategoryEntry>>(ReadCategoryAnswer(bytes.constData()));
+                        QMetaObject::invokeMethod(
+                            t,
+                            [entries, t, parentItem, &done] {
+                                InsertCategoryEntries(std::move(*entries), true, t, parentItem, [parentItem, &done] {
+                                    if (parentItem)
+                                        parentItem->setExpanded(true);
+                                    done = true;
+                                });
+                            },
+                            Qt::QueuedConnection);
                     });
                 },
                 [&] { return done; }, 600000);
@@ -564,12 +567,13 @@ int main(int argc, char **argv)
                 large[{count, topLevel}] = {before, bigPhase(count, topLevel, true)};
             }
 
-        std::printf("\nGoal: no gap longer than one 60 Hz frame (16.7 ms) with all fetches at once: %s (longest %.1f ms)\n",
-                    both.longestMs <= 1000.0 / 60 ? "met" : "not met", both.longestMs);
+        std::printf(
+            "\nGoal: no gap longer than one 60 Hz frame (16.7 ms) with all fetches at once: %s (longest %.1f ms)\n",
+            both.longestMs <= 1000.0 / 60 ? "met" : "not met", both.longestMs);
         std::printf("Goal: no gap longer than one frame while 10,000 categories go in: %s (longest %.1f ms)\n",
                     big.longestMs <= 1000.0 / 60 ? "met" : "not met", big.longestMs);
-        std::printf("= stall.longest %.1f\n= stall.over16 %d\n= stall.big_longest %.1f\n", both.longestMs,
-                    both.over16, big.longestMs);
+        std::printf("= stall.longest %.1f\n= stall.over16 %d\n= stall.big_longest %.1f\n", both.longestMs, both.over16,
+                    big.longestMs);
         for (const auto &[key, gaps] : large) {
             const char *where = key.second ? "top" : "under";
             std::printf("= stall.big_%d_%s.before %.1f\n= stall.big_%d_%s.after %.1f\n", key.first, where,

@@ -50,7 +50,7 @@ int main(int argc, char **argv)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", QByteArrayLiteral("1"));
     if (probe::option(args, "drawing") == "software")
         UseSoftwareDrawing();
-    QList<QByteArray> storage{QByteArray(argv[0])};
+    QList<QByteArray> storage {QByteArray(argv[0])};
     const QByteArrayList flags = probe::engineFlags(args, {});
     if (!flags.isEmpty())
         storage << QByteArrayLiteral("--webEngineArgs") << flags;
@@ -68,7 +68,8 @@ int main(int argc, char **argv)
     probe::mark("window_shown");
     const QString base = QStringLiteral("http://") + primary;
     auto listingUrl = [&base](int page) {
-        return QUrl(base + FormatPath(RequestPaths::taobaoCategoryListing, {QStringLiteral("0"), page, MakeTimestamp()}));
+        return QUrl(base
+                    + FormatPath(RequestPaths::taobaoCategoryListing, {QStringLiteral("0"), page, MakeTimestamp()}));
     };
     // Each view sits where the program's browsers sit; as in a tab window only the newest one
     // is shown.
@@ -113,9 +114,8 @@ int main(int argc, char **argv)
     int clicks = 0;
     auto click = [&openView, &clicks, tabs] {
         const qint64 start = probe::monotonicNs();
-        openView(tabs + 1 + clicks++, [start] {
-            say("click_ms " + QByteArray::number((probe::monotonicNs() - start) / 1e6, 'f', 1));
-        });
+        openView(tabs + 1 + clicks++,
+                 [start] { say("click_ms " + QByteArray::number((probe::monotonicNs() - start) / 1e6, 'f', 1)); });
     };
     std::thread input([&window, click] {
         std::string line;
@@ -125,7 +125,8 @@ int main(int argc, char **argv)
             else if (line == "quit")
                 break;
         }
-        QMetaObject::invokeMethod(&window, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &window, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     });
     const int code = app.exec();
     input.join(); // it has read "quit" or the end of its input

@@ -130,8 +130,8 @@ int main(int argc, char **argv)
                  QStringLiteral("--paipai=") + paipai},
                 earlier);
         run(QStringLiteral(QUELVAR_BARE_PROBE), {QStringLiteral("--primary=") + primary}, bare);
-        run(QStringLiteral(QUELVAR_BARE_PROBE), {QStringLiteral("--primary=") + primary, QStringLiteral("--drawing=software")},
-            bareSoftware);
+        run(QStringLiteral(QUELVAR_BARE_PROBE),
+            {QStringLiteral("--primary=") + primary, QStringLiteral("--drawing=software")}, bareSoftware);
         if (haveChromium) {
             const int from = int(server.log().count(u'\n'));
             const qint64 wall = QDateTime::currentMSecsSinceEpoch();
@@ -155,10 +155,11 @@ int main(int argc, char **argv)
         const QByteArray u = url.toUtf8();
         curl_easy_setopt(curl, CURLOPT_URL, u.constData());
         curl_easy_setopt(curl, CURLOPT_PROXY, "");
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char *d, size_t s, size_t n, void *o) {
-            static_cast<QByteArray *>(o)->append(d, qsizetype(s * n));
-            return s * n;
-        });
+        curl_easy_setopt(
+            curl, CURLOPT_WRITEFUNCTION, +[](char *d, size_t s, size_t n, void *o) {
+                static_cast<QByteArray *>(o)->append(d, qsizetype(s * n));
+                return s * n;
+            });
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &page);
         curl_easy_perform(curl);
         curl_easy_cleanup(curl);

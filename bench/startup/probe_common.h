@@ -23,7 +23,7 @@ namespace probe {
 // CLOCK_MONOTONIC in nanoseconds: the same clock in the driver and in every probe.
 inline qint64 monotonicNs()
 {
-    timespec ts{};
+    timespec ts {};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }

@@ -118,7 +118,7 @@ QList<ProcessPss> treeProcesses(qint64 rootPid)
                     break;
                 }
         if (one)
-            out << ProcessPss{pid, kind, pss};
+            out << ProcessPss {pid, kind, pss};
     }
     return out;
 }
@@ -163,7 +163,7 @@ QList<qint64> treeOf(qint64 rootPid)
             children[fields[1].toLongLong()] << pid;
     }
     QList<qint64> tree;
-    QList<qint64> todo{rootPid};
+    QList<qint64> todo {rootPid};
     while (!todo.isEmpty()) {
         const qint64 pid = todo.takeLast();
         tree << pid;
@@ -224,7 +224,7 @@ QByteArray Probe::waitFor(const QByteArray &key, int timeoutMs)
             m_failure = QStringLiteral("no \"%1\" from the probe (%2)")
                             .arg(QString::fromLatin1(key),
                                  m_process.state() == QProcess::NotRunning ? QStringLiteral("it ended")
-                                                                            : QStringLiteral("time-out"));
+                                                                           : QStringLiteral("time-out"));
             return {};
         }
         if (m_process.waitForReadyRead(int(qMin<qint64>(left, 200))))
@@ -263,7 +263,7 @@ namespace {
 quint16 freePort()
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
+    sockaddr_in a {};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
@@ -288,13 +288,13 @@ QString HeadlessChromium::binary()
 HeadlessChromium::HeadlessChromium(const QString &firstUrl)
 {
     m_port = freePort();
-    QStringList args{QStringLiteral("--headless"),
-                     QStringLiteral("--user-data-dir=") + m_profile.path(),
-                     QStringLiteral("--remote-debugging-address=127.0.0.1"),
-                     QStringLiteral("--remote-debugging-port=%1").arg(m_port),
-                     QStringLiteral("--no-first-run"),
-                     QStringLiteral("--no-default-browser-check"),
-                     QStringLiteral("--no-proxy-server")};
+    QStringList args {QStringLiteral("--headless"),
+                      QStringLiteral("--user-data-dir=") + m_profile.path(),
+                      QStringLiteral("--remote-debugging-address=127.0.0.1"),
+                      QStringLiteral("--remote-debugging-port=%1").arg(m_port),
+                      QStringLiteral("--no-first-run"),
+                      QStringLiteral("--no-default-browser-check"),
+                      QStringLiteral("--no-proxy-server")};
     if (geteuid() == 0)
         args << QStringLiteral("--no-sandbox");
     args << firstUrl;

@@ -61,7 +61,11 @@ using probe::mark;
 class PaintWatch : public QObject
 {
 public:
-    explicit PaintWatch(QWidget *window) : QObject(window) { window->installEventFilter(this); }
+    explicit PaintWatch(QWidget *window)
+        : QObject(window)
+    {
+        window->installEventFilter(this);
+    }
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Paint) {
@@ -140,10 +144,13 @@ int main(int argc, char **argv)
         // The start-up's steps the user sees: the first paint and the title after the version answer.
         auto *painted = new PaintWatch(window);
         Q_UNUSED(painted);
-        QObject::connect(window, &QWidget::windowTitleChanged, window, [](const QString &t) {
-            if (t != QString::fromUtf16(u"正在检查网络,请稍候..."))
-                mark("version_handled");
-        }, Qt::SingleShotConnection);
+        QObject::connect(
+            window, &QWidget::windowTitleChanged, window,
+            [](const QString &t) {
+                if (t != QString::fromUtf16(u"正在检查网络,请稍候..."))
+                    mark("version_handled");
+            },
+            Qt::SingleShotConnection);
 
         // Hidden tabs go through the page lifecycle; the bench may shorten the time a hidden tab
         // stays frozen, so that the discarding is over within the run.
@@ -151,7 +158,8 @@ int main(int argc, char **argv)
         {
             TabLifePolicy policy = lives->policy();
             policy.keepRecent = probe::option(args, "keep-recent", QByteArray::number(policy.keepRecent)).toInt();
-            policy.keepShownMs = probe::option(args, "keep-shown-ms", QByteArray::number(policy.keepShownMs)).toLongLong();
+            policy.keepShownMs
+                = probe::option(args, "keep-shown-ms", QByteArray::number(policy.keepShownMs)).toLongLong();
             lives->setPolicy(policy);
         }
         // Ready once every page is in its planned state and the engine has had time to settle.
@@ -336,7 +344,8 @@ int main(int argc, char **argv)
                     watch->stop();
                     watch->deleteLater();
                     say("return_ms " + QByteArray::number((probe::monotonicNs() - start) / 1e6, 'f', 1) + " scroll "
-                        + QByteArray::number(kept.y()) + " url " + b->page()->url().toString(QUrl::FullyEncoded).toUtf8());
+                        + QByteArray::number(kept.y()) + " url "
+                        + b->page()->url().toString(QUrl::FullyEncoded).toUtf8());
                     // The user reads on, further down, then turns to the next tab.
                     b->page()->runJavaScript(QStringLiteral("window.scrollTo(0, %1)").arg(400 + 10 * n),
                                              QWebEngineScript::ApplicationWorld);
@@ -361,9 +370,10 @@ int main(int argc, char **argv)
                 else if (line == "quit")
                     break;
             }
-            QMetaObject::invokeMethod(window, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                window, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
         });
-            code = app.exec();
+        code = app.exec();
         input.join(); // it has read "quit" or the end of its input
         dlg.reset();
         hub.shutdown();

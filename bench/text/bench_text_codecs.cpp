@@ -27,9 +27,9 @@ QByteArray answerUtf8()
 {
     QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><itemcats_get_response><item_cats>";
     for (int i = 0; xml.size() < kSize; ++i) {
-        xml += "<item_cat><cid>5001" + QByteArray::number(i) + "</cid><is_parent>" + (i % 3 ? "true" : "false") +
-               "</is_parent><name>" + QString::fromUtf16(u"女装/女士精品 第").toUtf8() + QByteArray::number(i) +
-               QString::fromUtf16(u"类").toUtf8() + "</name></item_cat>";
+        xml += "<item_cat><cid>5001" + QByteArray::number(i) + "</cid><is_parent>" + (i % 3 ? "true" : "false")
+            + "</is_parent><name>" + QString::fromUtf16(u"女装/女士精品 第").toUtf8() + QByteArray::number(i)
+            + QString::fromUtf16(u"类").toUtf8() + "</name></item_cat>";
     }
     xml.truncate(kSize);
     // Not cut inside a character: back to the last ASCII byte.
@@ -177,8 +177,8 @@ void BM_Utf16IconvToGbk(benchmark::State &state)
     iconv_t cd = iconv_open("CP936", "UTF-16LE");
     std::vector<char> out(size_t(in.size()) * 2);
     for (auto _ : state)
-        benchmark::DoNotOptimize(iconvAll(cd, reinterpret_cast<const char *>(in.utf16()), size_t(in.size()) * 2,
-                                          out.data(), out.size()));
+        benchmark::DoNotOptimize(
+            iconvAll(cd, reinterpret_cast<const char *>(in.utf16()), size_t(in.size()) * 2, out.data(), out.size()));
     iconv_close(cd);
     label(state, gbk(int(state.range(0))).size());
 }

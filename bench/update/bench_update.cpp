@@ -64,7 +64,7 @@ void BM_UpdateDownload(benchmark::State &state)
         hooks.closeWindow = [] {};
         if (throughWindowThread) {
             hooks.setLabel = [&hub, &labels](const QString &) { return hub.deliver([&labels] { ++labels; }); };
-            std::atomic<bool> done{false};
+            std::atomic<bool> done {false};
             hub.start([&] {
                 UpdateDownloadThread(program, url, QByteArray(32, 'k'), hooks);
                 done.store(true);

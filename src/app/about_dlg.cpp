@@ -15,8 +15,9 @@ constexpr int kAboutHeightDlu = 55;
 } // namespace
 
 CAboutDlg::CAboutDlg(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                          | Qt::MSWindowsFixedSizeDialogHint)
+    : QDialog(parent,
+              Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                  | Qt::MSWindowsFixedSizeDialogHint)
 {
     setWindowTitle(QString::fromUtf16(u"关于"));
     setFixedSize(DialogUnitsToPixels(0, 0, kAboutWidthDlu, kAboutHeightDlu).size());

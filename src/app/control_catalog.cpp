@@ -71,25 +71,29 @@ const ControlSpec *FindControlSpec(ControlId id)
 
 const QStringList &LocationEntries()
 {
-    static const QStringList entries = QString::fromUtf16(
-        u"所有地区,江浙沪,珠三角,港澳台,海外,北京,上海,广州,深圳,杭州,温州,宁波,南京,苏州,济南,青岛,大连,无锡,合肥,天津,"
-        u"长沙,武汉,郑州,石家庄,成都,重庆,西安,昆明,南宁,福州,厦门,南昌,东莞,沈阳,长春,哈尔滨,安徽,福建,甘肃,广东,"
-        u"广西,贵州,海南,河北,河南,湖北,湖南,江苏,黑龙江,江西,吉林,辽宁,内蒙古,宁夏,青海,山东,山西,陕西,四川,西藏,"
-        u"新疆,云南,浙江,香港,澳门,台湾").split(u',');
+    static const QStringList entries = QString::fromUtf16(u"所有地区,江浙沪,珠三角,港澳台,海外,北京,上海,广州,深圳,"
+                                                          u"杭州,温州,宁波,南京,苏州,济南,青岛,大连,无锡,合肥,天津,"
+                                                          u"长沙,武汉,郑州,石家庄,成都,重庆,西安,昆明,南宁,福州,厦门,"
+                                                          u"南昌,东莞,沈阳,长春,哈尔滨,安徽,福建,甘肃,广东,"
+                                                          u"广西,贵州,海南,河北,河南,湖北,湖南,江苏,黑龙江,江西,吉林,"
+                                                          u"辽宁,内蒙古,宁夏,青海,山东,山西,陕西,四川,西藏,"
+                                                          u"新疆,云南,浙江,香港,澳门,台湾")
+                                           .split(u',');
     return entries;
 }
 
 const QStringList &SortOrderEntries()
 {
-    static const QStringList entries = QString::fromUtf16(u"默认排序,价格低到高,价格高到低,信用高到低,销量高到低").split(u',');
+    static const QStringList entries
+        = QString::fromUtf16(u"默认排序,价格低到高,价格高到低,信用高到低,销量高到低").split(u',');
     return entries;
 }
 
 const std::vector<ControlId> &TaobaoOnlyFilterIds()
 {
     using C = ControlId;
-    static const std::vector<ControlId> ids = {C::CreditFrom, C::CreditTo, C::AutoSend, C::Guarantee, C::Mall,
-                                               C::CashCoupon, C::CashOnDelivery, C::RealDescribe,
-                                               C::SevenDaysReturn, C::VipCard, C::Overseas};
+    static const std::vector<ControlId> ids
+        = {C::CreditFrom,     C::CreditTo,     C::AutoSend,        C::Guarantee, C::Mall,    C::CashCoupon,
+           C::CashOnDelivery, C::RealDescribe, C::SevenDaysReturn, C::VipCard,   C::Overseas};
     return ids;
 }

@@ -17,8 +17,8 @@ enum ControlFlag : unsigned {
     DefaultButton = 1 << 0,
     FlatButton = 1 << 1,
     MultiLine = 1 << 2,
-    DropDownList = 1 << 3,  // no typing
-    DropDownEdit = 1 << 4,  // text can be typed
+    DropDownList = 1 << 3, // no typing
+    DropDownEdit = 1 << 4, // text can be typed
     Bordered = 1 << 5,
     HotTrack = 1 << 6,
     FixedWidthTabs = 1 << 7,

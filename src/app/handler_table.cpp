@@ -41,7 +41,8 @@ void CQVRDlg::bindHandlers()
     connect(control<QComboBox>(ControlId::SortOrder), &QComboBox::activated, this, &CQVRDlg::OnCbnSelchangeSortCombo);
 
     // What the parts tell the window.
-    connect(m_categories.get(), &CategoryPanel::listingRequested, m_listings.get(), &ListingActions::showCategoryListing);
+    connect(m_categories.get(), &CategoryPanel::listingRequested, m_listings.get(),
+            &ListingActions::showCategoryListing);
     connect(m_categories.get(), &CategoryPanel::marketplaceShown, this, &CQVRDlg::showSearchControls);
     connect(m_categories.get(), &CategoryPanel::statusText, this, &QWidget::setWindowTitle);
     connect(m_listingTabs.get(), &ListingTabs::statusText, this, &QWidget::setWindowTitle);
@@ -49,6 +50,8 @@ void CQVRDlg::bindHandlers()
     connect(m_listings.get(), &ListingActions::pagerChanged, this, &CQVRDlg::showPager);
 }
 
+// One line a handler, so that the table reads as a table.
+// clang-format off
 void CQVRDlg::OnNMClickTaobaoTree(QTreeWidgetItem *item, bool onExpandButton) { m_categories->OnNMClickTaobaoTree(item, onExpandButton); }
 void CQVRDlg::OnNMClickPaipaiTree(QTreeWidgetItem *item, bool onExpandButton) { m_categories->OnNMClickPaipaiTree(item, onExpandButton); }
 void CQVRDlg::OnTcnSelchangeMarketTab() { m_categories->OnTcnSelchangeMarketTab(); }
@@ -66,3 +69,4 @@ void CQVRDlg::OnBnClickedUpdate() { startUpdate(); }
 void CQVRDlg::OnVersionResult(int status) { showVersionStatus(status); }
 void CQVRDlg::OnSysCommand(int id) { runSystemCommand(id); }
 void CQVRDlg::OnDestroy() { tearDown(); }
+// clang-format on

@@ -18,8 +18,7 @@ class LabelLinkAccessible : public QAccessibleWidget
 public:
     explicit LabelLinkAccessible(CLabelLink *link)
         : QAccessibleWidget(link, QAccessible::Link)
-    {
-    }
+    { }
     QString text(QAccessible::Text t) const override
     {
         const auto *link = static_cast<CLabelLink *>(widget());
@@ -35,10 +34,7 @@ public:
         s.linked = true;
         return s;
     }
-    QStringList actionNames() const override
-    {
-        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
-    }
+    QStringList actionNames() const override { return QStringList {pressAction()} + QAccessibleWidget::actionNames(); }
     void doAction(const QString &name) override
     {
         if (name == pressAction())

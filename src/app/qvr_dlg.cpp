@@ -41,8 +41,9 @@ constexpr int kCloseCommand = 0xF060;
 } // namespace
 
 CQVRDlg::CQVRDlg(ServerSettings &settings, WorkerHub &hub, QWidget *parent)
-    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                          | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    : QDialog(parent,
+              Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                  | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
     , m_settings(settings)
     , m_hub(hub)
 {
@@ -126,9 +127,9 @@ void CQVRDlg::createControls()
 void CQVRDlg::createParts()
 {
     m_turns = std::make_unique<ResultTurns>();
-    m_categories = std::make_unique<CategoryPanel>(control<CMyTreeCtrl>(ControlId::TaobaoTree),
-                                                   control<CMyTreeCtrl>(ControlId::PaipaiTree),
-                                                   control<QTabBar>(ControlId::MarketTabs), m_settings, m_hub, *m_turns);
+    m_categories = std::make_unique<CategoryPanel>(
+        control<CMyTreeCtrl>(ControlId::TaobaoTree), control<CMyTreeCtrl>(ControlId::PaipaiTree),
+        control<QTabBar>(ControlId::MarketTabs), m_settings, m_hub, *m_turns);
     m_listingTabs = std::make_unique<ListingTabs>(control<CWebTabCtrl>(ControlId::BrowserTabs), this);
     m_listings = std::make_unique<ListingActions>(*m_listingTabs, *m_categories, m_settings, m_hub, *m_turns);
 }
@@ -185,10 +186,19 @@ bool CQVRDlg::OnInitDialog()
     const auto byId = [this](ControlId id) { return control(id); };
     NameWindowControls(byId);
     ApplyTemplateTabOrder(byId);
-    const TabStripActions tabActions{
-        [this](int i) { if (m_listingTabs) m_listingTabs->SelectBrowserTab(i); },
-        [this](int i) { if (m_listingTabs) m_listingTabs->CloseBrowserTab(i); },
-        [this]() -> QWidget * { return m_listingTabs && m_listingTabs->current() ? m_listingTabs->current()->view() : nullptr; }};
+    const TabStripActions tabActions {[this](int i) {
+                                          if (m_listingTabs)
+                                              m_listingTabs->SelectBrowserTab(i);
+                                      },
+                                      [this](int i) {
+                                          if (m_listingTabs)
+                                              m_listingTabs->CloseBrowserTab(i);
+                                      },
+                                      [this]() -> QWidget * {
+                                          return m_listingTabs && m_listingTabs->current()
+                                              ? m_listingTabs->current()->view()
+                                              : nullptr;
+                                      }};
     ExposeTabStrip(m_listingTabs->strip(), tabActions);
     BindTabStripKeys(this, m_listingTabs->strip(), tabActions);
     PressFocusedButtonOnEnter(byId);

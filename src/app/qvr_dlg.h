@@ -41,7 +41,10 @@ public:
     // A control of the window (nullptr when there is none).
     QWidget *control(ControlId id) const { return m_controls.value(ToInt(id)); }
     template<typename T>
-    T *control(ControlId id) const { return qobject_cast<T *>(m_controls.value(ToInt(id))); }
+    T *control(ControlId id) const
+    {
+        return qobject_cast<T *>(m_controls.value(ToInt(id)));
+    }
 
     // The parts.
     CategoryPanel &categories() const { return *m_categories; }

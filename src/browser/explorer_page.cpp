@@ -109,7 +109,8 @@ QWebEngineScript linkClickRecorder()
 // on a link to the address, not long ago.
 QString takeLinkClickScript(const QUrl &url)
 {
-    const QByteArray address = QJsonDocument(QJsonArray{url.toString(QUrl::FullyEncoded)}).toJson(QJsonDocument::Compact);
+    const QByteArray address
+        = QJsonDocument(QJsonArray {url.toString(QUrl::FullyEncoded)}).toJson(QJsonDocument::Compact);
     return QStringLiteral(R"JS((function (address) {
   var c = window.__quelvarLinkClick;
   if (!c || performance.now() - c.at > %1)
@@ -137,8 +138,7 @@ public:
     NewWindowCatcher(QWebEngineProfile *profile, CExplorerPage *opener)
         : QWebEnginePage(profile, opener)
         , m_opener(opener)
-    {
-    }
+    { }
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
@@ -152,7 +152,7 @@ protected:
         return false;
     }
     QWebEnginePage *createWindow(WebWindowType) override { return nullptr; }
-    void javaScriptAlert(const QUrl &, const QString &) override {}
+    void javaScriptAlert(const QUrl &, const QString &) override { }
     bool javaScriptConfirm(const QUrl &, const QString &) override { return true; }
     bool javaScriptPrompt(const QUrl &, const QString &, const QString &, QString *) override { return false; }
 
@@ -175,11 +175,10 @@ CExplorerPage::CExplorerPage(QWebEngineProfile *profile, QObject *parent)
             [](const QUrl &, QAuthenticator *auth) { *auth = QAuthenticator(); });
     connect(this, &QWebEnginePage::proxyAuthenticationRequired, this,
             [](const QUrl &, QAuthenticator *auth, const QString &) { *auth = QAuthenticator(); });
-    connect(this, &QWebEnginePage::certificateError, this,
-            [](const QWebEngineCertificateError &error) {
-                QWebEngineCertificateError e = error;
-                e.rejectCertificate();
-            });
+    connect(this, &QWebEnginePage::certificateError, this, [](const QWebEngineCertificateError &error) {
+        QWebEngineCertificateError e = error;
+        e.rejectCertificate();
+    });
 }
 
 CExplorerPage::~CExplorerPage()
@@ -266,7 +265,7 @@ void CExplorerPage::closePendingWindow(QWebEnginePage *window)
         window->deleteLater();
 }
 
-void CExplorerPage::javaScriptAlert(const QUrl &, const QString &) {}
+void CExplorerPage::javaScriptAlert(const QUrl &, const QString &) { }
 
 bool CExplorerPage::javaScriptConfirm(const QUrl &, const QString &)
 {

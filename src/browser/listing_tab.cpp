@@ -12,8 +12,8 @@
 
 namespace {
 // Main-window pixels; the browser covers the strip's page area below its row of tabs.
-const QRect kBrowserRect = EdgeRect{255, 73, 942, 604}.toQRect();
-const QRect kProgressRect = EdgeRect{255, 610, 355, 625}.toQRect();
+const QRect kBrowserRect = EdgeRect {255, 73, 942, 604}.toQRect();
+const QRect kProgressRect = EdgeRect {255, 610, 355, 625}.toQRect();
 // Object names of a slot's browser and progress bar, as the window's template numbers them.
 constexpr int kBrowserIdBase = 8000;
 constexpr int kProgressIdBase = 9000;

@@ -95,8 +95,8 @@ ListingTab *ListingTabs::OpenListingTab(const QString &address, const QString &c
     return tab;
 }
 
-ListingTab *ListingTabs::OpenBlankListingTab(const QString &query, const QString &caption,
-                                             const ListingOrigin &origin, bool withLoadingPage)
+ListingTab *ListingTabs::OpenBlankListingTab(const QString &query, const QString &caption, const ListingOrigin &origin,
+                                             bool withLoadingPage)
 {
     ListingTab *tab = openTab(caption, 1, origin, query);
     if (!tab)

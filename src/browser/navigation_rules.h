@@ -6,8 +6,8 @@
 
 // What happens to a navigation a listing tab is about to make.
 enum class NavigationRoute {
-    Stay,        // proceeds in the tab
-    Cancel,      // the tab keeps its page
+    Stay, // proceeds in the tab
+    Cancel, // the tab keeps its page
     OpenOutside, // cancelled here and handed to the system's browser
 };
 

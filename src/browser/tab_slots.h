@@ -16,8 +16,8 @@ class TabSlots
 public:
     struct Taken
     {
-        int slot = -1;             // -1: every slot is in use, nothing was taken
-        std::uint64_t serial = 0;  // never 0 for a slot taken
+        int slot = -1; // -1: every slot is in use, nothing was taken
+        std::uint64_t serial = 0; // never 0 for a slot taken
     };
 
     Taken take();
@@ -32,6 +32,6 @@ public:
     static bool isSlot(int slot) { return slot >= 0 && slot < kListingSlots; }
 
 private:
-    std::array<std::uint64_t, kListingSlots> m_serials{};
+    std::array<std::uint64_t, kListingSlots> m_serials {};
     std::uint64_t m_nextSerial = 1;
 };

@@ -98,7 +98,7 @@ EdgeRect CWebTabCtrl::itemRect(int index) const
     if (!r.isValid())
         return {};
     // The row sits inset from the strip's corner; the layout's own scroll offset is kept.
-    return EdgeRect{r.x(), 0, r.x() + kTabWidth, kTabHeight}.moved({kTabRowInset, kTabRowInset});
+    return EdgeRect {r.x(), 0, r.x() + kTabWidth, kTabHeight}.moved({kTabRowInset, kTabRowInset});
 }
 
 int CWebTabCtrl::itemAt(QPoint pos) const
@@ -244,10 +244,17 @@ StripMouseEvent StripMouseEventFrom(const QEvent *event)
         e.position = static_cast<const QContextMenuEvent *>(event)->globalPos();
         e.timestamp = static_cast<const QInputEvent *>(event)->timestamp();
         return e;
-    case QEvent::MouseButtonPress: e.kind = StripMouseEvent::Press; break;
-    case QEvent::MouseButtonRelease: e.kind = StripMouseEvent::Release; break;
-    case QEvent::MouseButtonDblClick: e.kind = StripMouseEvent::DoubleClick; break;
-    default: return e;
+    case QEvent::MouseButtonPress:
+        e.kind = StripMouseEvent::Press;
+        break;
+    case QEvent::MouseButtonRelease:
+        e.kind = StripMouseEvent::Release;
+        break;
+    case QEvent::MouseButtonDblClick:
+        e.kind = StripMouseEvent::DoubleClick;
+        break;
+    default:
+        return e;
     }
     const auto *mouse = static_cast<const QMouseEvent *>(event);
     e.button = mouse->button();

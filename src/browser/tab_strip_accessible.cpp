@@ -22,14 +22,14 @@ public:
     StripActionsHolder(CWebTabCtrl *strip, TabStripActions actions)
         : QObject(strip)
         , actions(std::move(actions))
-    {
-    }
+    { }
     TabStripActions actions;
 };
 
 const TabStripActions *actionsOf(const CWebTabCtrl *strip)
 {
-    const auto *holder = strip ? strip->findChild<StripActionsHolder *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    const auto *holder
+        = strip ? strip->findChild<StripActionsHolder *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
     return holder ? &holder->actions : nullptr;
 }
 
@@ -51,11 +51,10 @@ public:
     StripPartAccessible(CWebTabCtrl *strip, int index)
         : m_strip(strip)
         , m_index(index)
-    {
-    }
+    { }
     QObject *object() const override { return nullptr; }
     QWindow *window() const override { return m_strip ? m_strip->window()->windowHandle() : nullptr; }
-    void setText(QAccessible::Text, const QString &) override {}
+    void setText(QAccessible::Text, const QString &) override { }
     void *interface_cast(QAccessible::InterfaceType type) override
     {
         return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
@@ -182,8 +181,7 @@ class TabStripAccessible : public QAccessibleWidget
 public:
     explicit TabStripAccessible(CWebTabCtrl *strip)
         : QAccessibleWidget(strip, QAccessible::PageTabList)
-    {
-    }
+    { }
     ~TabStripAccessible() override
     {
         for (QAccessible::Id id : std::as_const(m_tabs))

@@ -11,8 +11,8 @@ std::vector<Rgb> TabGradientRows(int height, Rgb colour)
     if (half <= 0)
         return rows;
     // Signed steps, truncated toward zero, applied to accumulators that start at white.
-    const int step[3] = {(colour.red - 255) * 256 / half, (colour.green - 255) * 256 / half,
-                         (colour.blue - 255) * 256 / half};
+    const int step[3]
+        = {(colour.red - 255) * 256 / half, (colour.green - 255) * 256 / half, (colour.blue - 255) * 256 / half};
     int acc[3] = {255 * 256, 255 * 256, 255 * 256};
     rows.reserve(static_cast<size_t>(height));
     for (int y = 0; y < half; ++y) {

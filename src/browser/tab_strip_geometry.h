@@ -47,11 +47,11 @@ constexpr int kTabRowInset = 2;
 constexpr int kPageAreaTop = 19;
 
 namespace StripColours {
-constexpr Rgb background{240, 240, 240};
-constexpr Rgb frame{192, 192, 192};
-constexpr Rgb tab{240, 240, 240};
-constexpr Rgb currentTab{240, 255, 240};
-constexpr Rgb closeMark{227, 23, 13};
+constexpr Rgb background {240, 240, 240};
+constexpr Rgb frame {192, 192, 192};
+constexpr Rgb tab {240, 240, 240};
+constexpr Rgb currentTab {240, 255, 240};
+constexpr Rgb closeMark {227, 23, 13};
 } // namespace StripColours
 
 // The colours of the rows of a tab's vertical gradient, from its top row down: from white to

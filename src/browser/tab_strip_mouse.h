@@ -34,7 +34,7 @@ struct StripLayout
 
 struct StripMouseDecision
 {
-    bool drop = false;         // the event goes no further
+    bool drop = false; // the event goes no further
     bool closeCurrent = false; // the current tab closes
     bool operator==(const StripMouseDecision &o) const { return drop == o.drop && closeCurrent == o.closeCurrent; }
 };

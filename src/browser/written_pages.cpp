@@ -11,7 +11,7 @@
 
 void WrittenPages::registerScheme()
 {
-    QWebEngineUrlScheme s{QByteArray(scheme)};
+    QWebEngineUrlScheme s {QByteArray(scheme)};
     s.setSyntax(QWebEngineUrlScheme::Syntax::Path);
     // Not a secure scheme: the pages show pictures and links from plain-http hosts.
     s.setFlags({});
@@ -21,8 +21,8 @@ void WrittenPages::registerScheme()
 WrittenPages *WrittenPages::forProfile(QWebEngineProfile *profile)
 {
     const QByteArray name(scheme);
-    if (auto *existing = qobject_cast<WrittenPages *>(const_cast<QWebEngineUrlSchemeHandler *>(
-            profile->urlSchemeHandler(name))))
+    if (auto *existing
+        = qobject_cast<WrittenPages *>(const_cast<QWebEngineUrlSchemeHandler *>(profile->urlSchemeHandler(name))))
         return existing;
     auto *pages = new WrittenPages(profile);
     profile->installUrlSchemeHandler(name, pages);
@@ -36,8 +36,7 @@ bool WrittenPages::isWrittenPage(const QUrl &url)
 
 WrittenPages::WrittenPages(QObject *parent)
     : QWebEngineUrlSchemeHandler(parent)
-{
-}
+{ }
 
 QUrl WrittenPages::store(const QByteArray &html)
 {

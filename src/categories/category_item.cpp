@@ -4,7 +4,7 @@
 
 #include "categories/my_tree_ctrl.h"
 
-std::atomic<int> CategoryItem::s_live{0};
+std::atomic<int> CategoryItem::s_live {0};
 
 CategoryItem::CategoryItem(const QString &name, CategoryNode categoryNode)
     : QTreeWidgetItem(Type)

@@ -19,11 +19,26 @@ namespace {
 // The request record holds at most 511 units of path; a longer one is never sent cut.
 constexpr qsizetype kMaxRequestPath = 511;
 
-QString topLevelStatus() { return QString::fromUtf16(u"正在读取类目数据,请稍候..."); } // ASCII comma
-QString expandStatus() { return QString::fromUtf16(u"正在读取类目数据，请稍候..."); }  // full-width comma
-QString failureStatus() { return QString::fromUtf16(u"数据读取失败，请重试"); }
-QString productTitle() { return QString::fromUtf16(u"Quelvar网购助手"); }
-QString allGoodsText() { return QString::fromUtf16(u"所有商品"); }
+QString topLevelStatus()
+{
+    return QString::fromUtf16(u"正在读取类目数据,请稍候...");
+} // ASCII comma
+QString expandStatus()
+{
+    return QString::fromUtf16(u"正在读取类目数据，请稍候...");
+} // full-width comma
+QString failureStatus()
+{
+    return QString::fromUtf16(u"数据读取失败，请重试");
+}
+QString productTitle()
+{
+    return QString::fromUtf16(u"Quelvar网购助手");
+}
+QString allGoodsText()
+{
+    return QString::fromUtf16(u"所有商品");
+}
 } // namespace
 
 CategoryPanel::CategoryPanel(CMyTreeCtrl *taobaoTree, CMyTreeCtrl *paipaiTree, QTabBar *marketTabs,
@@ -34,15 +49,17 @@ CategoryPanel::CategoryPanel(CMyTreeCtrl *taobaoTree, CMyTreeCtrl *paipaiTree, Q
     , m_settings(settings)
     , m_hub(hub)
     , m_turns(turns)
-{
-}
+{ }
 
 CMyTreeCtrl *CategoryPanel::tree(Marketplace market) const
 {
     switch (market) {
-    case Marketplace::Taobao: return m_taobaoTree;
-    case Marketplace::Paipai: return m_paipaiTree;
-    case Marketplace::None: break;
+    case Marketplace::Taobao:
+        return m_taobaoTree;
+    case Marketplace::Paipai:
+        return m_paipaiTree;
+    case Marketplace::None:
+        break;
     }
     return nullptr;
 }
@@ -50,9 +67,12 @@ CMyTreeCtrl *CategoryPanel::tree(Marketplace market) const
 Marketplace CategoryPanel::shownMarketplace() const
 {
     switch (m_marketTabs->currentIndex()) {
-    case 0: return Marketplace::Taobao;
-    case 1: return Marketplace::Paipai;
-    default: return Marketplace::None;
+    case 0:
+        return Marketplace::Taobao;
+    case 1:
+        return Marketplace::Paipai;
+    default:
+        return Marketplace::None;
     }
 }
 

@@ -25,7 +25,7 @@ struct Batch
 
     quint64 serial = 0;
     QTreeWidgetItem *parentItem = nullptr; // null: the top level
-    int iconIndex = 0;                     // of the parent, for its sub-categories
+    int iconIndex = 0; // of the parent, for its sub-categories
     std::vector<CategoryEntry> entries;
     size_t next = 0;
     QList<QTreeWidgetItem *> offTree;

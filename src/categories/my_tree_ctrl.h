@@ -31,10 +31,7 @@ public:
     void setImages(const QList<QIcon> &images);
 
     // The picture of an icon index, or null when the tree shows none for it.
-    const QIcon *iconAt(int index) const
-    {
-        return index >= 0 && index < m_icons.size() ? &m_icons[index] : nullptr;
-    }
+    const QIcon *iconAt(int index) const { return index >= 0 && index < m_icons.size() ? &m_icons[index] : nullptr; }
 
     // Gives a parent category its expand button before its children are known.
     void decorateItem(CategoryItem *item) const;

@@ -16,7 +16,7 @@ struct Attribute
 struct Tag
 {
     enum Kind { Start, End, Other } kind = Other; // Other: a comment, declaration or instruction
-    QString name;                                 // lower case
+    QString name; // lower case
     bool selfClosing = false;
     QList<Attribute> attributes;
 };
@@ -105,9 +105,9 @@ bool allowedAttribute(const QString &tag, const QString &attribute)
 // Elements whose content is no text to show: dropped with the element.
 bool contentIsNoText(const QString &name)
 {
-    static const char16_t *const names[] = {u"script", u"style",   u"iframe",   u"object", u"noscript",
-                                            u"template", u"textarea", u"title", u"xmp",  u"noembed",
-                                            u"noframes", u"svg",     u"math",   u"select"};
+    static const char16_t *const names[]
+        = {u"script", u"style", u"iframe",  u"object",   u"noscript", u"template", u"textarea",
+           u"title",  u"xmp",   u"noembed", u"noframes", u"svg",      u"math",     u"select"};
     for (const char16_t *n : names) {
         if (name == n)
             return true;
@@ -122,9 +122,11 @@ QString InlineMarkup(QStringView value)
     out.reserve(value.size());
     QList<QString> open; // the allowed tags written and not closed yet, outermost first
     QString droppedUntil; // an element whose content is dropped, until its end tag
-    const auto close = [&out](const QString &name) { out += u"</";
+    const auto close = [&out](const QString &name) {
+        out += u"</";
         out += name;
-        out += u'>'; };
+        out += u'>';
+    };
     qsizetype i = 0;
     while (i < value.size()) {
         if (value[i] != u'<') {

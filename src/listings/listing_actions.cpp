@@ -29,8 +29,8 @@ QString loadingTitle()
 }
 } // namespace
 
-ListingActions::ListingActions(ListingTabs &tabs, CategoryPanel &categories, ServerSettings &settings,
-                               WorkerHub &hub, ResultTurns &turns)
+ListingActions::ListingActions(ListingTabs &tabs, CategoryPanel &categories, ServerSettings &settings, WorkerHub &hub,
+                               ResultTurns &turns)
     : m_tabs(tabs)
     , m_categories(categories)
     , m_settings(settings)
@@ -104,8 +104,8 @@ void ListingActions::apply(const ListingAction &action)
     ListingTab *tab = m_tabs.current();
     if (!tab)
         return;
-    const ListingPlan plan = PlanListing(tab->origin().market, tab->shownAddress(), tab->address(),
-                                         tab->pageState(), action, MakeTimestamp());
+    const ListingPlan plan = PlanListing(tab->origin().market, tab->shownAddress(), tab->address(), tab->pageState(),
+                                         action, MakeTimestamp());
     if (plan.stop)
         tab->stop();
     if (plan.kind != ListingPlan::Nothing) {

@@ -22,14 +22,14 @@ struct ListingAction
 struct ListingPlan
 {
     enum Kind {
-        Nothing,  // the listing stays as it is
+        Nothing, // the listing stays as it is
         Navigate, // the browser loads address
-        Fetch,    // the Paipai query address is fetched and its page written
+        Fetch, // the Paipai query address is fetched and its page written
     };
     Kind kind = Nothing;
     bool stop = false; // the tab's loading stops first (also when nothing follows)
-    QString address;   // the tab's stored address from now on
-    int page = 0;      // the tab's page from now on
+    QString address; // the tab's stored address from now on
+    int page = 0; // the tab's page from now on
     bool operator==(const ListingPlan &o) const
     {
         return kind == o.kind && stop == o.stop && address == o.address && page == o.page;

@@ -14,8 +14,8 @@ namespace {
 // host[:port]/... or host:port alone: what the engine reports as the title of an untitled page.
 bool looksLikeSchemelessAddress(const QString &title)
 {
-    static const QRegularExpression address(QStringLiteral(
-        "^[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?)*(?::[0-9]+)?(?:[/?#]|$)"));
+    static const QRegularExpression address(QStringLiteral("^[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?(?:\\.[A-Za-z0-9]("
+                                                           "?:[A-Za-z0-9-]*[A-Za-z0-9])?)*(?::[0-9]+)?(?:[/?#]|$)"));
     if (!address.match(title).hasMatch())
         return false;
     // A page title "3/120" would match "3" followed by "/": an address has a dot or a port
@@ -70,11 +70,15 @@ int PageCountFor(int total)
 int TargetPage(int target, const PageState &state)
 {
     switch (target) {
-    case LastPage: return state.count;
+    case LastPage:
+        return state.count;
     // A title may carry any page number: the steps stop at the ends of int instead of wrapping.
-    case NextPage: return state.page == INT_MAX ? INT_MAX : state.page + 1;
-    case PrevPage: return state.page == INT_MIN ? INT_MIN : state.page - 1;
-    default: return target;
+    case NextPage:
+        return state.page == INT_MAX ? INT_MAX : state.page + 1;
+    case PrevPage:
+        return state.page == INT_MIN ? INT_MIN : state.page - 1;
+    default:
+        return target;
     }
 }
 

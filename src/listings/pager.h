@@ -15,7 +15,7 @@ enum PageTarget { LastPage = -1, NextPage = -2, PrevPage = -3 };
 
 struct PageState
 {
-    int page = 0;  // counted from 1; 0: not known
+    int page = 0; // counted from 1; 0: not known
     int count = 0; // 1..99; 0: not known
     bool operator==(const PageState &o) const { return page == o.page && count == o.count; }
 };

@@ -7,9 +7,9 @@
 
 bool PaipaiItem::operator==(const PaipaiItem &o) const
 {
-    return text == o.text && img == o.img && link == o.link && commid == o.commid && nick == o.nick &&
-           shoplink == o.shoplink && credit == o.credit && expressprice == o.expressprice && money == o.money &&
-           addr == o.addr && creditIcon == o.creditIcon;
+    return text == o.text && img == o.img && link == o.link && commid == o.commid && nick == o.nick
+        && shoplink == o.shoplink && credit == o.credit && expressprice == o.expressprice && money == o.money
+        && addr == o.addr && creditIcon == o.creditIcon;
 }
 
 namespace {
@@ -20,11 +20,11 @@ struct Field
 };
 // In the order in which a record's fields are read.
 const Field fields[] = {
-    {"text", &PaipaiItem::text},         {"img", &PaipaiItem::img},
-    {"link", &PaipaiItem::link},         {"commid", &PaipaiItem::commid},
-    {"nick", &PaipaiItem::nick},         {"shoplink", &PaipaiItem::shoplink},
-    {"credit", &PaipaiItem::credit},     {"expressprice", &PaipaiItem::expressprice},
-    {"money", &PaipaiItem::money},       {"addr", &PaipaiItem::addr},
+    {"text", &PaipaiItem::text},     {"img", &PaipaiItem::img},
+    {"link", &PaipaiItem::link},     {"commid", &PaipaiItem::commid},
+    {"nick", &PaipaiItem::nick},     {"shoplink", &PaipaiItem::shoplink},
+    {"credit", &PaipaiItem::credit}, {"expressprice", &PaipaiItem::expressprice},
+    {"money", &PaipaiItem::money},   {"addr", &PaipaiItem::addr},
 };
 
 // The record at the cursor's level, read field by field.

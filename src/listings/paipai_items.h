@@ -9,17 +9,17 @@
 // One Paipai result, its fields named after the answer's elements.
 struct PaipaiItem
 {
-    QString text;         // title
-    QString img;          // picture address, already turned into its thumbnail address
-    QString link;         // goods page
-    QString commid;       // goods id
-    QString nick;         // seller's nickname
-    QString shoplink;     // seller's number
-    QString credit;       // name or address of the seller's credit picture
+    QString text; // title
+    QString img; // picture address, already turned into its thumbnail address
+    QString link; // goods page
+    QString commid; // goods id
+    QString nick; // seller's nickname
+    QString shoplink; // seller's number
+    QString credit; // name or address of the seller's credit picture
     QString expressprice; // freight
-    QString money;        // price
-    QString addr;         // seller's location
-    QString creditIcon;   // number of the credit icon, from credit
+    QString money; // price
+    QString addr; // seller's location
+    QString creditIcon; // number of the credit icon, from credit
 
     bool operator==(const PaipaiItem &o) const;
 };

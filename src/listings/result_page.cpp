@@ -8,9 +8,9 @@
 
 ResultPageSettings ResultPageSettings::fromBuild()
 {
-    return {QStringLiteral(QUELVAR_SHOP_HOST),          QStringLiteral(QUELVAR_IMAGE_HOST),
-            QStringLiteral(QUELVAR_QQSTATUS_HOST),      QStringLiteral(QUELVAR_COUNTER_SCRIPT_URL),
-            QStringLiteral(QUELVAR_COUNTER_HOME_URL),   QStringLiteral(QUELVAR_COUNTER_IMAGE_URL)};
+    return {QStringLiteral(QUELVAR_SHOP_HOST),        QStringLiteral(QUELVAR_IMAGE_HOST),
+            QStringLiteral(QUELVAR_QQSTATUS_HOST),    QStringLiteral(QUELVAR_COUNTER_SCRIPT_URL),
+            QStringLiteral(QUELVAR_COUNTER_HOME_URL), QStringLiteral(QUELVAR_COUNTER_IMAGE_URL)};
 }
 
 QByteArray pageHead()
@@ -47,16 +47,17 @@ QByteArray pageHead()
 
 QByteArray pageFoot(const ResultPageSettings &s)
 {
-    return "<div style=\"display:none\"><script language=\"javascript\" type=\"text/javascript\" src=\"" +
-           TextToGbk(s.counterScriptUrl) + "\"></script><noscript><a href=\"" + TextToGbk(s.counterHomeUrl) +
-           "\"><img alt=\"&#x6211;&#x8981;&#x5566;&#x514D;&#x8D39;&#x7EDF;&#x8BA1;\" src=\"" +
-           TextToGbk(s.counterImageUrl) + "\" style=\"border:none\" /></a></noscript></div></body></html>";
+    return "<div style=\"display:none\"><script language=\"javascript\" type=\"text/javascript\" src=\""
+        + TextToGbk(s.counterScriptUrl) + "\"></script><noscript><a href=\"" + TextToGbk(s.counterHomeUrl)
+        + "\"><img alt=\"&#x6211;&#x8981;&#x5566;&#x514D;&#x8D39;&#x7EDF;&#x8BA1;\" src=\""
+        + TextToGbk(s.counterImageUrl) + "\" style=\"border:none\" /></a></noscript></div></body></html>";
 }
 
 QString notFoundPage()
 {
-    return QString::fromUtf16(u"<div style=\"margin-top:100px;text-align:center;\"><p>抱歉，未找到您要搜索的商品。</p>"
-                              u"<p>提示一下</p><p>关键字是否合适？</p><p>价格范围是否合理？</p><p>网络是否通畅？</p></div>");
+    return QString::fromUtf16(
+        u"<div style=\"margin-top:100px;text-align:center;\"><p>抱歉，未找到您要搜索的商品。</p>"
+        u"<p>提示一下</p><p>关键字是否合适？</p><p>价格范围是否合理？</p><p>网络是否通畅？</p></div>");
 }
 
 QString AttributeValue(const QString &value)
@@ -72,11 +73,21 @@ QString AttributeValue(const QString &value)
     out.append(QStringView(value).left(i));
     for (; i < n; ++i) {
         switch (value[i].unicode()) {
-        case u'&': out.append(u"&amp;"); break;
-        case u'"': out.append(u"&quot;"); break;
-        case u'<': out.append(u"&lt;"); break;
-        case u'>': out.append(u"&gt;"); break;
-        default: out.append(value[i]); break;
+        case u'&':
+            out.append(u"&amp;");
+            break;
+        case u'"':
+            out.append(u"&quot;");
+            break;
+        case u'<':
+            out.append(u"&lt;");
+            break;
+        case u'>':
+            out.append(u"&gt;");
+            break;
+        default:
+            out.append(value[i]);
+            break;
         }
     }
     return out;
@@ -84,8 +95,22 @@ QString AttributeValue(const QString &value)
 
 namespace {
 // What goes after a fixed piece of the block of one result.
-enum class Value { Link, Img, Text, Money, Expressprice, ShopHost, Shoplink, Nick, ImageHost, CreditIcon, Addr,
-                   Commid, QqStatusHost, None };
+enum class Value {
+    Link,
+    Img,
+    Text,
+    Money,
+    Expressprice,
+    ShopHost,
+    Shoplink,
+    Nick,
+    ImageHost,
+    CreditIcon,
+    Addr,
+    Commid,
+    QqStatusHost,
+    None
+};
 
 struct Piece
 {
@@ -118,34 +143,48 @@ const Piece itemPieces[] = {
 // Values that stand between attribute quotes.
 bool inAttribute(Value v)
 {
-    return v == Value::Link || v == Value::Img || v == Value::Shoplink || v == Value::CreditIcon ||
-           v == Value::Commid;
+    return v == Value::Link || v == Value::Img || v == Value::Shoplink || v == Value::CreditIcon || v == Value::Commid;
 }
 
 const QString *settingOf(Value v, const ResultPageSettings &s)
 {
     switch (v) {
-    case Value::ShopHost: return &s.shopHost;
-    case Value::ImageHost: return &s.imageHost;
-    case Value::QqStatusHost: return &s.qqStatusHost;
-    default: return nullptr;
+    case Value::ShopHost:
+        return &s.shopHost;
+    case Value::ImageHost:
+        return &s.imageHost;
+    case Value::QqStatusHost:
+        return &s.qqStatusHost;
+    default:
+        return nullptr;
     }
 }
 
 const QString &fieldOf(Value v, const PaipaiItem &item)
 {
     switch (v) {
-    case Value::Link: return item.link;
-    case Value::Img: return item.img;
-    case Value::Text: return item.text;
-    case Value::Money: return item.money;
-    case Value::Expressprice: return item.expressprice;
-    case Value::Shoplink: return item.shoplink;
-    case Value::Nick: return item.nick;
-    case Value::CreditIcon: return item.creditIcon;
-    case Value::Addr: return item.addr;
-    case Value::Commid: return item.commid;
-    default: break;
+    case Value::Link:
+        return item.link;
+    case Value::Img:
+        return item.img;
+    case Value::Text:
+        return item.text;
+    case Value::Money:
+        return item.money;
+    case Value::Expressprice:
+        return item.expressprice;
+    case Value::Shoplink:
+        return item.shoplink;
+    case Value::Nick:
+        return item.nick;
+    case Value::CreditIcon:
+        return item.creditIcon;
+    case Value::Addr:
+        return item.addr;
+    case Value::Commid:
+        return item.commid;
+    default:
+        break;
     }
     static const QString none;
     return none;

@@ -11,8 +11,8 @@
 // The outside addresses inside a result page.
 struct ResultPageSettings
 {
-    QString shopHost;     // a shop is "http://" + host + "/" + the seller's number
-    QString imageHost;    // credit icon n is "/module/icon/credit/credit_s" + n + ".gif" there
+    QString shopHost; // a shop is "http://" + host + "/" + the seller's number
+    QString imageHost; // credit icon n is "/module/icon/credit/credit_s" + n + ".gif" there
     QString qqStatusHost; // the online picture of number q is "/pa?p=1:" + q + ":16" there
     QString counterScriptUrl;
     QString counterHomeUrl;

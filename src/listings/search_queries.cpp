@@ -23,8 +23,9 @@ QString AreaParam(const QString &location)
         {u"江浙沪", u"江苏,浙江,上海"},
         {u"珠三角", u"广州,深圳,中山,珠海,佛山,东莞,惠州"},
         {u"港澳台", u"香港,澳门,台湾"},
-        {u"海外", u"美国,英国,法国,瑞士,澳洲,新西兰,加拿大,奥地利,韩国,日本,德国,意大利,西班牙,俄罗斯,泰国,印度,荷兰,"
-                  u"新加坡,其它国家"},
+        {u"海外",
+         u"美国,英国,法国,瑞士,澳洲,新西兰,加拿大,奥地利,韩国,日本,德国,意大利,西班牙,俄罗斯,泰国,印度,荷兰,"
+         u"新加坡,其它国家"},
     };
     for (const Group &g : groups) {
         if (location == QStringView(g.name))
@@ -36,12 +37,18 @@ QString AreaParam(const QString &location)
 QString SortKey(int index)
 {
     switch (index) {
-    case 0: return QStringLiteral("commissionVolume_desc");
-    case 1: return QStringLiteral("price_asc");
-    case 2: return QStringLiteral("price_desc");
-    case 3: return QStringLiteral("credit_desc");
-    case 4: return QStringLiteral("commissionNum_desc");
-    default: return QStringLiteral("commissionRate_desc");
+    case 0:
+        return QStringLiteral("commissionVolume_desc");
+    case 1:
+        return QStringLiteral("price_asc");
+    case 2:
+        return QStringLiteral("price_desc");
+    case 3:
+        return QStringLiteral("credit_desc");
+    case 4:
+        return QStringLiteral("commissionNum_desc");
+    default:
+        return QStringLiteral("commissionRate_desc");
     }
 }
 
@@ -76,21 +83,25 @@ QString ListingCaption(const QString &keyword, const QString &categoryName)
 QString OrderStyleCode(int index)
 {
     switch (index) {
-    case 1: return QStringLiteral("6");
-    case 2: return QStringLiteral("7");
-    case 3: return QStringLiteral("9");
-    case 4: return QStringLiteral("24");
-    default: return QStringLiteral("80");
+    case 1:
+        return QStringLiteral("6");
+    case 2:
+        return QStringLiteral("7");
+    case 3:
+        return QStringLiteral("9");
+    case 4:
+        return QStringLiteral("24");
+    default:
+        return QStringLiteral("80");
     }
 }
 
 QString PaipaiSearchPath(const PaipaiSearchFilters &f, const QString &timestamp)
 {
     const QString address = f.location == QStringView(kAllAreas) ? QString() : f.location;
-    const QString keyword =
-        f.cid == u"0" && f.keyword.isEmpty() ? QString::fromUtf16(kBargain) : f.keyword;
-    return FormatPath(RequestPaths::paipaiSearch, {f.cid, OrderStyleCode(f.sortIndex), address, f.lowPrice,
-                                                         f.highPrice, keyword, u"1", timestamp});
+    const QString keyword = f.cid == u"0" && f.keyword.isEmpty() ? QString::fromUtf16(kBargain) : f.keyword;
+    return FormatPath(RequestPaths::paipaiSearch,
+                      {f.cid, OrderStyleCode(f.sortIndex), address, f.lowPrice, f.highPrice, keyword, u"1", timestamp});
 }
 
 QString PaipaiCategoryPath(const QString &cid, const QString &timestamp)

@@ -104,7 +104,7 @@ int HttpGet(const QString &host, const QString &path, QByteArray &buffer, const 
     SetRequestOptions(curl, url, agent, headers, kConnectTimeoutMs, kind);
     curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
-    Sink sink{curl, &buffer, static_cast<qsizetype>(kind.maxBytes)};
+    Sink sink {curl, &buffer, static_cast<qsizetype>(kind.maxBytes)};
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L * 1024L);
 

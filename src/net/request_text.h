@@ -11,9 +11,15 @@
 // One value for FormatPath: "%s" takes a text, "%d" a decimal integer.
 struct PathArg
 {
-    PathArg(const QString &t) : text(t) {}
-    PathArg(const char16_t *t) : text(QString::fromUtf16(t)) {}
-    PathArg(int n) : text(QString::number(n)) {}
+    PathArg(const QString &t)
+        : text(t)
+    { }
+    PathArg(const char16_t *t)
+        : text(QString::fromUtf16(t))
+    { }
+    PathArg(int n)
+        : text(QString::number(n))
+    { }
     QString text;
 };
 

@@ -20,6 +20,7 @@ void ResultTurns::runNext()
     // A call posted now runs in the loop's next turn, after the input and timers waiting
     // meanwhile; with the owner gone it is dropped, and the waiting results with it.
     m_turnAsked = true;
-    QMetaObject::invokeMethod(this, [this] { runNext(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { runNext(); }, Qt::QueuedConnection);
     step();
 }

@@ -15,9 +15,8 @@ ServerSettings::ServerSettings(const QString &primaryHost, const QString &backup
     : backupHost(backup)
     , backupUrl(baseUrl(backup))
     , paipaiSearchHost(paipaiHost)
-    , m_current(std::make_shared<const ServerPair>(ServerPair{primaryHost, baseUrl(primaryHost)}))
-{
-}
+    , m_current(std::make_shared<const ServerPair>(ServerPair {primaryHost, baseUrl(primaryHost)}))
+{ }
 
 ServerSettings ServerSettings::fromBuild()
 {
@@ -27,5 +26,5 @@ ServerSettings ServerSettings::fromBuild()
 
 void ServerSettings::switchToBackup()
 {
-    std::atomic_store(&m_current, std::make_shared<const ServerPair>(ServerPair{backupHost, backupUrl}));
+    std::atomic_store(&m_current, std::make_shared<const ServerPair>(ServerPair {backupHost, backupUrl}));
 }

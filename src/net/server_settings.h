@@ -12,7 +12,7 @@
 struct ServerPair
 {
     QString host; // host[:port], no scheme
-    QString url;  // "http://" + host, no trailing slash
+    QString url; // "http://" + host, no trailing slash
 };
 
 class ServerSettings

@@ -6,9 +6,9 @@
 
 namespace {
 // Two words set before the workers start and read by each transfer as it begins.
-std::atomic<long> g_bytesPerSecond{kLowSpeedLimit.bytesPerSecond};
-std::atomic<long> g_seconds{kLowSpeedLimit.seconds};
-std::atomic<long long> g_deadlineMs{0};
+std::atomic<long> g_bytesPerSecond {kLowSpeedLimit.bytesPerSecond};
+std::atomic<long> g_seconds {kLowSpeedLimit.seconds};
+std::atomic<long long> g_deadlineMs {0};
 } // namespace
 
 LowSpeedLimit ActiveLowSpeedLimit()

@@ -34,7 +34,7 @@ struct LowSpeedLimit
     long bytesPerSecond;
     long seconds;
 };
-inline constexpr LowSpeedLimit kLowSpeedLimit{1, 30};
+inline constexpr LowSpeedLimit kLowSpeedLimit {1, 30};
 
 // The limit every transfer of the process uses: kLowSpeedLimit unless a test has shortened it,
 // so that stalling servers can be tested in seconds through the program's own code.
@@ -53,17 +53,17 @@ struct AnswerKind
 };
 // 64 KB takes half a second at that speed; 30 s is the floor of every deadline, so that a
 // loaded line or a slow server is never taken for a hostile one.
-inline constexpr AnswerKind kVersionAnswer{kVersionAnswerLimit, std::chrono::seconds{30}};
+inline constexpr AnswerKind kVersionAnswer {kVersionAnswerLimit, std::chrono::seconds {30}};
 // 16 MB at 125 KB/s is about 134 s.
-inline constexpr AnswerKind kCategoryAnswer{kCategoryAnswerLimit, std::chrono::seconds{180}};
+inline constexpr AnswerKind kCategoryAnswer {kCategoryAnswerLimit, std::chrono::seconds {180}};
 // 32 MB at 125 KB/s is about 268 s.
-inline constexpr AnswerKind kPaipaiAnswer{kPaipaiAnswerLimit, std::chrono::seconds{300}};
+inline constexpr AnswerKind kPaipaiAnswer {kPaipaiAnswerLimit, std::chrono::seconds {300}};
 // 4 KB: the floor.
-inline constexpr AnswerKind kSignatureAnswer{kSignatureAnswerLimit, std::chrono::seconds{30}};
+inline constexpr AnswerKind kSignatureAnswer {kSignatureAnswerLimit, std::chrono::seconds {30}};
 // 256 MB at 125 KB/s is about 36 minutes; an hour also carries the 15 MB program over a line of
 // 35 kbit/s. The download shows its progress and the window works meanwhile, but without an end
 // a trickling server would keep the update button ignored for the rest of the run.
-inline constexpr AnswerKind kProgramFileAnswer{kProgramFileLimit, std::chrono::seconds{3600}};
+inline constexpr AnswerKind kProgramFileAnswer {kProgramFileLimit, std::chrono::seconds {3600}};
 
 // The deadline a transfer of kind uses: its own unless a test has shortened every deadline of
 // the process (zero gives the kinds' own back).

@@ -9,8 +9,7 @@
 
 WorkerHub::WorkerHub(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 WorkerHub::~WorkerHub()
 {
@@ -94,7 +93,8 @@ void WorkerHub::shutdown()
     for (;;) {
         runPending();
         std::unique_lock lock(m_mutex);
-        const bool allDone = std::all_of(m_workers.begin(), m_workers.end(), [](const Worker &w) { return w.done.load(); });
+        const bool allDone
+            = std::all_of(m_workers.begin(), m_workers.end(), [](const Worker &w) { return w.done.load(); });
         if (allDone)
             break;
         m_changed.wait_for(lock, std::chrono::milliseconds(5));
@@ -108,7 +108,8 @@ void WorkerHub::shutdown()
 int WorkerHub::runningWorkers() const
 {
     std::lock_guard lock(m_mutex);
-    return static_cast<int>(std::count_if(m_workers.begin(), m_workers.end(), [](const Worker &w) { return !w.done.load(); }));
+    return static_cast<int>(
+        std::count_if(m_workers.begin(), m_workers.end(), [](const Worker &w) { return !w.done.load(); }));
 }
 
 void WorkerHub::reapFinished()

@@ -57,11 +57,11 @@ private:
     struct Worker
     {
         std::thread thread;
-        std::atomic<bool> done{false};
+        std::atomic<bool> done {false};
     };
     void reapFinished();
 
-    std::atomic<bool> m_closing{false};
+    std::atomic<bool> m_closing {false};
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::list<Worker> m_workers;

@@ -11,7 +11,7 @@
 struct XmlCursor::Doc
 {
     pugi::xml_document document;
-    pugi::xml_node level;    // the current level: the document or an element
+    pugi::xml_node level; // the current level: the document or an element
     pugi::xml_node position; // an element of the level; null: before its first child
     // Elements left open by a parse error: the ones the text broke off in, outermost first.
     std::vector<pugi::xml_node> open;
@@ -60,8 +60,8 @@ void XmlCursor::Doc::findOpen(QByteArrayView read)
         while (!read.isEmpty() && isBlank(read.back()))
             read.chop(1);
         const qsizetype start = read.endsWith('>') ? read.lastIndexOf('<') : -1;
-        if (start < 0 || start + 1 >= read.size() || read[start + 1] != '/' ||
-            read.indexOf('>', start) != read.size() - 1)
+        if (start < 0 || start + 1 >= read.size() || read[start + 1] != '/'
+            || read.indexOf('>', start) != read.size() - 1)
             break;
         QByteArrayView name = read.sliced(start + 2, read.size() - start - 3);
         while (!name.isEmpty() && isBlank(name.back()))
@@ -75,8 +75,8 @@ void XmlCursor::Doc::findOpen(QByteArrayView read)
     size_t closed = empty + endTags.size();
     for (size_t i = 0; i < endTags.size(); ++i) {
         const size_t depth = empty + i;
-        if (depth >= path.size() ||
-            endTags[endTags.size() - 1 - i] != QByteArrayView(path[path.size() - 1 - depth].name()))
+        if (depth >= path.size()
+            || endTags[endTags.size() - 1 - i] != QByteArrayView(path[path.size() - 1 - depth].name()))
             closed = empty;
     }
     path.resize(path.size() - std::min(closed, path.size()));
@@ -106,8 +106,8 @@ bool XmlCursor::load(QByteArrayView utf8)
     // tree shows where the reading stopped. The partial tree is kept: a text cut short still
     // reads as far as it goes.
     const unsigned options = pugi::parse_default | pugi::parse_comments | pugi::parse_pi;
-    const pugi::xml_parse_result result =
-        m_doc->document.load_buffer(utf8.data(), size_t(utf8.size()), options, pugi::encoding_utf8);
+    const pugi::xml_parse_result result
+        = m_doc->document.load_buffer(utf8.data(), size_t(utf8.size()), options, pugi::encoding_utf8);
     m_doc->open.clear();
     // The error's offset is that of the character it was found at, which was read.
     if (!result)

@@ -163,8 +163,10 @@ int createFresh(const QString &path)
 // Whether path, not followed, still names the file open as fd.
 bool namesOpenFile(const QString &path, int fd)
 {
-    struct stat byName{};
-    struct stat byFd{};
+    struct stat byName
+    { };
+    struct stat byFd
+    { };
     return ::fstatat(AT_FDCWD, nameOf(path).constData(), &byName, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &byFd) == 0
         && byName.st_dev == byFd.st_dev && byName.st_ino == byFd.st_ino;
 }
@@ -238,7 +240,8 @@ bool verifyDownload(int fd, const QByteArray &signatureUrl, const QByteArray &pu
 // The new program keeps the permissions of the one it replaces and can be executed by its owner.
 void makeExecutable(int fd, const QString &like)
 {
-    struct stat st{};
+    struct stat st
+    { };
     mode_t mode = 0755;
     if (::stat(nameOf(like).constData(), &st) == 0)
         mode = (st.st_mode & 0777) | S_IXUSR;

@@ -9,7 +9,7 @@
 #include <chrono>
 
 namespace {
-constexpr std::chrono::milliseconds kCleanupDelay{5000};
+constexpr std::chrono::milliseconds kCleanupDelay {5000};
 } // namespace
 
 void StartVersionCheck(WorkerHub &hub, ServerSettings &settings, std::function<void(VersionStatus)> onStatus)

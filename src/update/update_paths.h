@@ -7,10 +7,10 @@
 // The files of an update, all beside the running program file.
 struct UpdatePaths
 {
-    QString program;  // P: the running program file
-    QString folder;   // D: its folder, ending with "/"
+    QString program; // P: the running program file
+    QString folder; // D: its folder, ending with "/"
     QString download; // T: D + "temp.dat", the download target
-    QString aside;    // X: D + "del.dat", where the running program file is moved aside
+    QString aside; // X: D + "del.dat", where the running program file is moved aside
 
     static UpdatePaths forProgram(const QString &programFile);
 };

@@ -78,7 +78,8 @@ QByteArray UpdateFileDigest(QIODevice &file)
 QByteArray UpdateDigest(const QByteArray &bytes)
 {
     DigestContext ctx = sha512Context();
-    if (!ctx || bytes.isEmpty() || EVP_DigestUpdate(ctx.get(), bytes.constData(), static_cast<size_t>(bytes.size())) != 1)
+    if (!ctx || bytes.isEmpty()
+        || EVP_DigestUpdate(ctx.get(), bytes.constData(), static_cast<size_t>(bytes.size())) != 1)
         return {};
     return finish(ctx.get());
 }
@@ -89,7 +90,8 @@ bool VerifyUpdateDigest(const QByteArray &digest, const QByteArray &signature, c
         || publicKey.size() != kUpdatePublicKeySize)
         return false;
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
-        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char *>(publicKey.constData()),
+        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
+                                    reinterpret_cast<const unsigned char *>(publicKey.constData()),
                                     static_cast<size_t>(publicKey.size())),
         &EVP_PKEY_free);
     if (!key)
@@ -100,7 +102,8 @@ bool VerifyUpdateDigest(const QByteArray &digest, const QByteArray &signature, c
     if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1)
         return false;
     return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char *>(signature.constData()),
-                            static_cast<size_t>(signature.size()), reinterpret_cast<const unsigned char *>(digest.constData()),
+                            static_cast<size_t>(signature.size()),
+                            reinterpret_cast<const unsigned char *>(digest.constData()),
                             static_cast<size_t>(digest.size()))
         == 1;
 }

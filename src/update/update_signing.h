@@ -10,7 +10,7 @@
 struct UpdateKeyPair
 {
     QByteArray privatePem; // empty when no key could be made
-    QByteArray publicKey;  // 32 raw bytes
+    QByteArray publicKey; // 32 raw bytes
 };
 
 UpdateKeyPair GenerateUpdateKeyPair();

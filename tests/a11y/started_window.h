@@ -29,8 +29,8 @@ inline bool startedWithPage(BundledWindow &w)
 // One more listing tab of all goods under the caption, made current, its page shown.
 inline bool openTab(BundledWindow &w, const QString &caption)
 {
-    const QString address = w.settings.serverUrl()
-        + FormatPath(RequestPaths::taobaoCategoryListing, {u"0", 1, MakeTimestamp()});
+    const QString address
+        = w.settings.serverUrl() + FormatPath(RequestPaths::taobaoCategoryListing, {u"0", 1, MakeTimestamp()});
     ListingTab *tab = w.tabs().OpenListingTab(address, caption, {Marketplace::Taobao, nullptr});
     return tab && w.currentTab() == tab && pageShown(tab->view());
 }

@@ -387,16 +387,15 @@ void TestAccessibility::tabFollowsTemplateOrder()
 {
     keepOnlyFirstTab();
     // The template's order; a control that is hidden, disabled or takes no focus is passed over.
-    const ControlId order[] = {ControlId::TaobaoTree, ControlId::PaipaiTree, ControlId::MarketTabs,
-                               ControlId::TaobaoSearch, ControlId::VendorLink, ControlId::FirstPage,
-                               ControlId::PrevPage, ControlId::PageList, ControlId::NextPage,
-                               ControlId::LastPage, ControlId::Keyword, ControlId::Location,
-                               ControlId::SortOrder, ControlId::AutoSend, ControlId::Guarantee,
-                               ControlId::CreditFrom, ControlId::CreditTo, ControlId::LowPrice,
-                               ControlId::HighPrice, ControlId::Mall, ControlId::CashCoupon,
-                               ControlId::CashOnDelivery, ControlId::RealDescribe, ControlId::SevenDaysReturn,
-                               ControlId::VipCard, ControlId::Overseas, ControlId::VersionLabel,
-                               ControlId::Update, ControlId::BrowserTabs, ControlId::PaipaiSearch};
+    const ControlId order[]
+        = {ControlId::TaobaoTree,  ControlId::PaipaiTree,     ControlId::MarketTabs,   ControlId::TaobaoSearch,
+           ControlId::VendorLink,  ControlId::FirstPage,      ControlId::PrevPage,     ControlId::PageList,
+           ControlId::NextPage,    ControlId::LastPage,       ControlId::Keyword,      ControlId::Location,
+           ControlId::SortOrder,   ControlId::AutoSend,       ControlId::Guarantee,    ControlId::CreditFrom,
+           ControlId::CreditTo,    ControlId::LowPrice,       ControlId::HighPrice,    ControlId::Mall,
+           ControlId::CashCoupon,  ControlId::CashOnDelivery, ControlId::RealDescribe, ControlId::SevenDaysReturn,
+           ControlId::VipCard,     ControlId::Overseas,       ControlId::VersionLabel, ControlId::Update,
+           ControlId::BrowserTabs, ControlId::PaipaiSearch};
     QList<QWidget *> expected;
     for (ControlId id : order) {
         QWidget *w = control(id);

@@ -427,7 +427,7 @@ void TestAppShell::linkPressedByScreenReader()
     QVERIFY(actions);
     QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
     actions->doAction(QAccessibleActionInterface::pressAction());
-    QCOMPARE(m_browser.urls, QList<QUrl>{QUrl(QStringLiteral(QUELVAR_VENDOR_SITE_URL))});
+    QCOMPARE(m_browser.urls, QList<QUrl> {QUrl(QStringLiteral(QUELVAR_VENDOR_SITE_URL))});
 }
 
 int main(int argc, char **argv)

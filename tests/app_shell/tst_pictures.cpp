@@ -44,7 +44,7 @@ QImage premultiplied(const QImage &image)
 // The same cell enlarged from the normal strip: what a screen would show without the second one.
 QImage enlargedCell(const Strip &s, int k)
 {
-    const QImage strip{QLatin1String(s.resource)};
+    const QImage strip {QLatin1String(s.resource)};
     return strip.copy(k * s.width, 0, s.width, s.height)
         .scaled(s.width * 2, s.height * 2)
         .convertToFormat(QImage::Format_RGB32);
@@ -145,7 +145,8 @@ void TestPictures::treeDrawsTheSharpPicture()
     int compared = 0;
     for (int dx = 0; dx < 12 && !found; ++dx)
         for (int dy = 0; dy <= row.height() - 16 && !found; ++dy)
-            found = sameOpaquePixels(grabbed(&tree, QRect(row.left() + dx, row.top() + dy, 16, 16)), picture, alpha, &compared);
+            found = sameOpaquePixels(grabbed(&tree, QRect(row.left() + dx, row.top() + dy, 16, 16)), picture, alpha,
+                                     &compared);
     QVERIFY2(found, "the row shows the picture drawn at twice the resolution");
     QVERIFY(compared > 100);
 }
@@ -187,7 +188,8 @@ void TestPictures::mainIconComesTwice()
         const QImage sharp = icon.pixmap(QSize(size, size), 2.0).toImage();
         QCOMPARE(sharp.size(), QSize(size * 2, size * 2));
         const QImage file = premultiplied(QImage(QStringLiteral(":/res/quelvar-%1@2x.png").arg(size)));
-        QVERIFY2(premultiplied(sharp) == file, qPrintable(QStringLiteral("size %1: %2 %3").arg(size).arg(sharp.format()).arg(file.format())));
+        QVERIFY2(premultiplied(sharp) == file,
+                 qPrintable(QStringLiteral("size %1: %2 %3").arg(size).arg(sharp.format()).arg(file.format())));
     }
 }
 

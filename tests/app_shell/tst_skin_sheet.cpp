@@ -21,7 +21,8 @@ void TestSkinSheet::soundness_data()
     QTest::addColumn<bool>("sound");
 
     QTest::newRow("one rule") << QStringLiteral("QLabel { color: red; }") << true;
-    QTest::newRow("several rules, comments") << QStringLiteral("/* a */ QLabel { color: red; }\n/* b */\nQDialog{}") << true;
+    QTest::newRow("several rules, comments")
+        << QStringLiteral("/* a */ QLabel { color: red; }\n/* b */\nQDialog{}") << true;
     QTest::newRow("braces inside strings") << QStringLiteral("QLabel[text=\"{\"] { font-family: \"}\"; }") << true;
     QTest::newRow("escaped quote in string") << QStringLiteral("QLabel[text=\"a\\\"b\"] { color: red; }") << true;
     QTest::newRow("single-quoted string") << QStringLiteral("QLabel[text='{'] { color: red; }") << true;
@@ -34,7 +35,8 @@ void TestSkinSheet::soundness_data()
     QTest::newRow("block never closed") << QStringLiteral("QLabel { color: red;") << false;
     QTest::newRow("closing brace too many") << QStringLiteral("QLabel { color: red; } }") << false;
     QTest::newRow("block without selector") << QStringLiteral("{ color: red; }") << false;
-    QTest::newRow("second block without selector") << QStringLiteral("QLabel { color: red; } { color: blue; }") << false;
+    QTest::newRow("second block without selector")
+        << QStringLiteral("QLabel { color: red; } { color: blue; }") << false;
     QTest::newRow("nested block") << QStringLiteral("QLabel { QDialog { color: red; } }") << false;
     QTest::newRow("selector without block at the end") << QStringLiteral("QLabel { color: red; } QDialog") << false;
     QTest::newRow("string never closed") << QStringLiteral("QLabel[text=\"a] { color: red; }") << false;

@@ -120,9 +120,8 @@ private Q_SLOTS:
 void TestWindowInput::everyMarketTabChangeSwitches_data()
 {
     QTest::addColumn<std::function<void(QTabBar *, int)>>("change");
-    QTest::newRow("click") << std::function<void(QTabBar *, int)>([](QTabBar *tabs, int to) {
-        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(to).center());
-    });
+    QTest::newRow("click") << std::function<void(QTabBar *, int)>(
+        [](QTabBar *tabs, int to) { QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(to).center()); });
     QTest::newRow("wheel") << std::function<void(QTabBar *, int)>([](QTabBar *, int) {});
     QTest::newRow("arrow keys") << std::function<void(QTabBar *, int)>([](QTabBar *tabs, int to) {
         tabs->setFocus();
@@ -182,7 +181,8 @@ void TestWindowInput::typedLocationGoesInUnchanged()
     typeText(location, zh(u"温州"));
     w.dlg->control<QPushButton>(ControlId::TaobaoSearch)->click();
     QCOMPARE(w.dlg->listingTabs().count(), 3);
-    QVERIFY2(w.dlg->listingTabs().current()->address().contains(zh(u"&area=温州&sort=")), qPrintable(w.dlg->listingTabs().current()->address()));
+    QVERIFY2(w.dlg->listingTabs().current()->address().contains(zh(u"&area=温州&sort=")),
+             qPrintable(w.dlg->listingTabs().current()->address()));
     QCOMPARE(location->count(), 66);
 }
 
@@ -218,9 +218,16 @@ void TestWindowInput::listsDropBelowAtMostThirtyHigh()
     // may cover the box's bottom edge, as lists that drop down do).
     const bool below = dropped.top() >= box.bottom();
     const bool above = dropped.bottom() <= box.top();
-    QVERIFY2(below || above, qPrintable(QStringLiteral("list %1,%2 %3x%4, box %5,%6 %7x%8")
-                                                      .arg(dropped.x()).arg(dropped.y()).arg(dropped.width()).arg(dropped.height())
-                                                      .arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())));
+    QVERIFY2(below || above,
+             qPrintable(QStringLiteral("list %1,%2 %3x%4, box %5,%6 %7x%8")
+                            .arg(dropped.x())
+                            .arg(dropped.y())
+                            .arg(dropped.width())
+                            .arg(dropped.height())
+                            .arg(box.x())
+                            .arg(box.y())
+                            .arg(box.width())
+                            .arg(box.height())));
     const QRect screen = combo->screen()->availableGeometry();
     const int rowHeight = view->sizeHintForRow(0);
     QVERIFY(rowHeight > 0);
@@ -285,7 +292,8 @@ void TestWindowInput::qtTextsInChinese()
     for (QTabBar *tabs : {static_cast<QTabBar *>(w.dlg->listingTabs().strip()), w.dlg->categories().marketTabs()}) {
         for (QToolButton *b : tabs->findChildren<QToolButton *>()) {
             ++buttons;
-            QVERIFY2(!b->accessibleName().isEmpty() && !hasLatinLetters(b->accessibleName()), qPrintable(b->accessibleName()));
+            QVERIFY2(!b->accessibleName().isEmpty() && !hasLatinLetters(b->accessibleName()),
+                     qPrintable(b->accessibleName()));
         }
     }
     QCOMPARE(buttons, 4);

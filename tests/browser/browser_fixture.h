@@ -110,7 +110,8 @@ inline void scriptListingPages(ScriptedVendor &vendor, bool answerVersion)
     });
     LoopbackServer::Response picture;
     picture.contentType = "image/png";
-    picture.body = QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==");
+    picture.body = QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==");
     vendor.script("/pic.png", picture);
     LoopbackServer::Response pay;
     pay.body = "<html><head><title>pay</title></head><body>pay</body></html>";
@@ -132,7 +133,8 @@ public:
         for (const char *scheme : kSchemes)
             QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
     }
-    static constexpr const char *kSchemes[] = {"http", "https", "tencent", "file", "about", "javascript", "smb", "mailto"};
+    static constexpr const char *kSchemes[]
+        = {"http", "https", "tencent", "file", "about", "javascript", "smb", "mailto"};
     QStringList opened;
 public Q_SLOTS:
     void open(const QUrl &url) { opened << url.toString(QUrl::FullyEncoded); }
@@ -163,8 +165,7 @@ struct ListingHost
     }
     QString listingUrl(const QString &cid) const
     {
-        return settings.serverUrl()
-            + FormatPath(RequestPaths::taobaoCategoryListing, {cid, 1, MakeTimestamp()});
+        return settings.serverUrl() + FormatPath(RequestPaths::taobaoCategoryListing, {cid, 1, MakeTimestamp()});
     }
     CWebTabCtrl *strip() const { return stripWidget; }
     // The open tab in a slot, its browser and progress bar (null: the slot is free).
@@ -236,10 +237,11 @@ inline QVariant runJs(QWebEnginePage *page, const QString &script)
 
 inline QPoint elementCentre(CExplorer *b, const QString &id)
 {
-    const QVariantList r = runJs(b->page(), QStringLiteral("(function(){var r=document.getElementById('%1')"
-                                                           ".getBoundingClientRect();return [r.left+r.width/2,"
-                                                           "r.top+r.height/2];})()")
-                                                .arg(id))
+    const QVariantList r = runJs(b->page(),
+                                 QStringLiteral("(function(){var r=document.getElementById('%1')"
+                                                ".getBoundingClientRect();return [r.left+r.width/2,"
+                                                "r.top+r.height/2];})()")
+                                     .arg(id))
                                .toList();
     return r.size() == 2 ? QPoint(r[0].toInt(), r[1].toInt()) : QPoint(-1, -1);
 }

@@ -83,9 +83,11 @@ void TestBrowserHost::firstTabSlotZeroWithReferer()
     QCOMPARE(strip->currentIndex(), 0);
     QCOMPARE(first->origin().market, Marketplace::Taobao);
     QCOMPARE(first->origin().item, taobaoTree->topLevelItem(0));
-    QVERIFY2(first->address().startsWith(QStringLiteral("http://") + host
-                               + QStringLiteral("/taobao/tbk_items.php?sort=commissionVolume_desc&keyword=&cid=0&page_no=1&timestamp=")),
-             qPrintable(first->address()));
+    QVERIFY2(
+        first->address().startsWith(
+            QStringLiteral("http://") + host
+            + QStringLiteral("/taobao/tbk_items.php?sort=commissionVolume_desc&keyword=&cid=0&page_no=1&timestamp=")),
+        qPrintable(first->address()));
     QVERIFY(first->serial() != 0);
     QCOMPARE(tabs.slotTable().serial(0), first->serial());
     QTRY_VERIFY_WITH_TIMEOUT(b->title().contains(u'/'), 20000);
@@ -93,7 +95,8 @@ void TestBrowserHost::firstTabSlotZeroWithReferer()
     // The server's log: the listing of all goods arrived with the vendor Referer.
     const QString listingLine = [&] {
         for (const QString &line : srv.log().split(u'\n'))
-            if (line.contains(QStringLiteral("/taobao/tbk_items.php?sort=commissionVolume_desc&keyword=&cid=0&page_no=1")))
+            if (line.contains(
+                    QStringLiteral("/taobao/tbk_items.php?sort=commissionVolume_desc&keyword=&cid=0&page_no=1")))
                 return line;
         return QString();
     }();
@@ -134,7 +137,7 @@ void TestBrowserHost::tabsShowOnlyCurrentBrowser()
     w.openTaobao(w.listingUrl(QStringLiteral("1")), QStringLiteral("B"));
     const int p = w.openBlank(QStringLiteral("/xml?q"), QStringLiteral("C"), false);
     QCOMPARE(p, 2);
-    QCOMPARE(w.captions(), (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+    QCOMPARE(w.captions(), (QStringList {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
     QCOMPARE(w.strip()->tabPicture(2), 1);
     QCOMPARE(w.tab(2)->address(), QStringLiteral("/xml?q"));
     QCOMPARE(w.tab(2)->origin().market, Marketplace::Paipai);
@@ -148,14 +151,14 @@ void TestBrowserHost::tabsShowOnlyCurrentBrowser()
         return out;
     };
     QCOMPARE(w.strip()->currentIndex(), 2);
-    QCOMPARE(visible(), QList<int>{2});
+    QCOMPARE(visible(), QList<int> {2});
     w.tabs->SelectBrowserTab(0);
     QCOMPARE(w.strip()->currentIndex(), 0);
-    QCOMPARE(visible(), QList<int>{0});
+    QCOMPARE(visible(), QList<int> {0});
     // A click on a tab of the strip goes through the before and after notifications.
     QTest::mouseClick(w.strip(), Qt::LeftButton, {}, QPoint(w.strip()->itemRect(1).left + 30, 10));
     QCOMPARE(w.strip()->currentIndex(), 1);
-    QCOMPARE(visible(), QList<int>{1});
+    QCOMPARE(visible(), QList<int> {1});
     // The browsers lie above the strip's page area.
     QCOMPARE(w.host->childAt(QPoint(600, 300)) != w.strip(), true);
 }
@@ -168,15 +171,16 @@ void TestBrowserHost::closing_data()
     QTest::addColumn<QStringList>("left");
     QTest::addColumn<QString>("currentAfter");
     const QString A = QStringLiteral("A"), B = QStringLiteral("B"), C = QStringLiteral("C");
-    QTest::newRow("C current, close mark") << 3 << 2 << QStringLiteral("mark") << QStringList{A, B} << B;
-    QTest::newRow("B current, close mark") << 3 << 1 << QStringLiteral("mark") << QStringList{A, C} << A;
-    QTest::newRow("first tab, close mark") << 3 << 0 << QStringLiteral("mark") << QStringList{B, C} << B;
-    QTest::newRow("double click on the face") << 3 << 1 << QStringLiteral("face") << QStringList{A, C} << A;
-    QTest::newRow("double click on the picture") << 3 << 2 << QStringLiteral("picture") << QStringList{A, B} << B;
-    QTest::newRow("single tab, close mark") << 1 << 0 << QStringLiteral("mark") << QStringList{A} << A;
-    QTest::newRow("single tab, double click") << 1 << 0 << QStringLiteral("face") << QStringList{A} << A;
-    QTest::newRow("mark of another tab closes nothing") << 3 << 0 << QStringLiteral("othermark") << QStringList{A, B, C} << A;
-    QTest::newRow("right button on the mark") << 3 << 2 << QStringLiteral("rightmark") << QStringList{A, B, C} << C;
+    QTest::newRow("C current, close mark") << 3 << 2 << QStringLiteral("mark") << QStringList {A, B} << B;
+    QTest::newRow("B current, close mark") << 3 << 1 << QStringLiteral("mark") << QStringList {A, C} << A;
+    QTest::newRow("first tab, close mark") << 3 << 0 << QStringLiteral("mark") << QStringList {B, C} << B;
+    QTest::newRow("double click on the face") << 3 << 1 << QStringLiteral("face") << QStringList {A, C} << A;
+    QTest::newRow("double click on the picture") << 3 << 2 << QStringLiteral("picture") << QStringList {A, B} << B;
+    QTest::newRow("single tab, close mark") << 1 << 0 << QStringLiteral("mark") << QStringList {A} << A;
+    QTest::newRow("single tab, double click") << 1 << 0 << QStringLiteral("face") << QStringList {A} << A;
+    QTest::newRow("mark of another tab closes nothing")
+        << 3 << 0 << QStringLiteral("othermark") << QStringList {A, B, C} << A;
+    QTest::newRow("right button on the mark") << 3 << 2 << QStringLiteral("rightmark") << QStringList {A, B, C} << C;
 }
 
 void TestBrowserHost::closing()
@@ -270,12 +274,12 @@ void TestBrowserHost::slotReusedAndSerialChanges()
     w.openTaobao(w.listingUrl(QStringLiteral("0")), QStringLiteral("D"));
     QVERIFY(w.browser(0));
     QCOMPARE(w.browser(0)->objectName(), QStringLiteral("8000"));
-    QCOMPARE(w.tab(0)->pageState(), PageState{});
+    QCOMPARE(w.tab(0)->pageState(), PageState {});
     QVERIFY(w.tab(0)->serial() != 0);
     QVERIFY(w.tab(0)->serial() != firstSerial);
     QCOMPARE(w.tabs->findBySerial(w.tab(0)->serial()), w.tab(0));
     QVERIFY(!w.tabs->findBySerial(firstSerial));
-    QCOMPARE(w.captions(), (QStringList{QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")}));
+    QCOMPARE(w.captions(), (QStringList {QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")}));
     QCOMPARE(w.strip()->currentIndex(), 2);
 }
 
@@ -331,8 +335,9 @@ void TestBrowserHost::largeWrittenPage()
     QVERIFY(body.size() < 8 * 1024 * 1024);
     w.tab(s)->writeHtml(body);
     QTRY_COMPARE_WITH_TIMEOUT(w.browser(s)->title(), QStringLiteral("1/4000"), 30000);
-    QTRY_COMPARE_WITH_TIMEOUT(runJs(w.browser(s)->page(), QStringLiteral("document.getElementById('end') ? "
-                                                                         "document.querySelectorAll('p').length : 0"))
+    QTRY_COMPARE_WITH_TIMEOUT(runJs(w.browser(s)->page(),
+                                    QStringLiteral("document.getElementById('end') ? "
+                                                   "document.querySelectorAll('p').length : 0"))
                                   .toInt(),
                               rows + 1, 30000);
 }
@@ -350,7 +355,7 @@ void TestBrowserHost::closedTabIsFoundNoMore()
     QVERIFY(!w.tab(s));
     QVERIFY(!w.tabs->findBySerial(closedSerial));
     QVERIFY(!w.tabs->findBySerial(0));
-    QCOMPARE(w.captions(), QStringList{QStringLiteral("A")});
+    QCOMPARE(w.captions(), QStringList {QStringLiteral("A")});
     QCOMPARE(w.tabs->count(), 1);
     QCOMPARE(w.tabs->current(), w.tab(0));
 }
@@ -437,7 +442,7 @@ void TestBrowserHost::teardownDeletesEveryBrowserOnce()
         connect(objects[i], &QObject::destroyed, this, [&destroyedCount, i] { ++destroyedCount[i]; });
     w->tabs->SelectBrowserTab(1);
     w->tabs->CloseBrowserTab(1);
-    QCOMPARE(destroyedCount, (QList<int>{0, 0, 1, 1, 0, 0, 0, 0}));
+    QCOMPARE(destroyedCount, (QList<int> {0, 0, 1, 1, 0, 0, 0, 0}));
     w.reset();
     QCOMPARE(destroyedCount, QList<int>(8, 1));
 }

@@ -46,7 +46,8 @@ void TestBrowserRouting::refererOnlyOnListingNavigations()
     QVERIFY(pages[1].header("Referer") != ListingReferer());
     // A listing navigation (a page turn of the listing state) carries it again, exactly once.
     done.clear();
-    const QString next = w.listingUrl(QStringLiteral("0")).replace(QStringLiteral("page_no=1"), QStringLiteral("page_no=3"));
+    const QString next
+        = w.listingUrl(QStringLiteral("0")).replace(QStringLiteral("page_no=1"), QStringLiteral("page_no=3"));
     w.tab(s)->navigate(next);
     QVERIFY(done.wait(20000));
     pages = w.vendor.requestsFor("/taobao/tbk_items.php");
@@ -62,26 +63,33 @@ void TestBrowserRouting::routing_data()
     QTest::addColumn<QString>("element");
     QTest::addColumn<QStringList>("opened");
     QTest::addColumn<QString>("pageAfter"); // a part of the address the tab shows afterwards
-    QTest::newRow("listing page link stays") << QStringLiteral("listing2") << QStringList{} << QStringLiteral("page_no=2");
+    QTest::newRow("listing page link stays")
+        << QStringLiteral("listing2") << QStringList {} << QStringLiteral("page_no=2");
     QTest::newRow("goods page opens outside")
-        << QStringLiteral("goods") << QStringList{QStringLiteral("/item.htm?id=7")} << QStringLiteral("cid=0");
-    QTest::newRow("https opens outside")
-        << QStringLiteral("https") << QStringList{QStringLiteral("https://127.0.0.1:1/shop")} << QStringLiteral("cid=0");
+        << QStringLiteral("goods") << QStringList {QStringLiteral("/item.htm?id=7")} << QStringLiteral("cid=0");
+    QTest::newRow("https opens outside") << QStringLiteral("https")
+                                         << QStringList {QStringLiteral("https://127.0.0.1:1/shop")}
+                                         << QStringLiteral("cid=0");
     QTest::newRow("tencent chat opens outside")
-        << QStringLiteral("tencent") << QStringList{QStringLiteral("tencent://message/?uin=10000&Site=qvr&Menu=yes")}
+        << QStringLiteral("tencent") << QStringList {QStringLiteral("tencent://message/?uin=10000&Site=qvr&Menu=yes")}
         << QStringLiteral("cid=0");
     QTest::newRow("new-window link opens outside")
-        << QStringLiteral("newwin") << QStringList{QStringLiteral("/item.htm?id=8")} << QStringLiteral("cid=0");
-    QTest::newRow("chongzhi stays") << QStringLiteral("chongzhi") << QStringList{} << QStringLiteral("/chongzhi/pay.html");
-    QTest::newRow("about:blank stays") << QStringLiteral("blank") << QStringList{} << QStringLiteral("about:blank");
+        << QStringLiteral("newwin") << QStringList {QStringLiteral("/item.htm?id=8")} << QStringLiteral("cid=0");
+    QTest::newRow("chongzhi stays") << QStringLiteral("chongzhi") << QStringList {}
+                                    << QStringLiteral("/chongzhi/pay.html");
+    QTest::newRow("about:blank stays") << QStringLiteral("blank") << QStringList {} << QStringLiteral("about:blank");
     // The engine writes the scheme in lower case before any hook sees the address.
-    QTest::newRow("About:blank is the empty page") << QStringLiteral("Blank") << QStringList{} << QStringLiteral("about:blank");
-    QTest::newRow("file address goes nowhere") << QStringLiteral("file") << QStringList{} << QStringLiteral("cid=0");
-    QTest::newRow("javascript address goes nowhere") << QStringLiteral("js") << QStringList{} << QStringLiteral("cid=0");
+    QTest::newRow("About:blank is the empty page")
+        << QStringLiteral("Blank") << QStringList {} << QStringLiteral("about:blank");
+    QTest::newRow("file address goes nowhere") << QStringLiteral("file") << QStringList {} << QStringLiteral("cid=0");
+    QTest::newRow("javascript address goes nowhere")
+        << QStringLiteral("js") << QStringList {} << QStringLiteral("cid=0");
     // Other schemes go nowhere, whatever words they carry; the engine hands none of them to the
     // desktop on its own either.
-    QTest::newRow("smb share named chongzhi goes nowhere") << QStringLiteral("smb") << QStringList{} << QStringLiteral("cid=0");
-    QTest::newRow("mailto naming tbk_items.php goes nowhere") << QStringLiteral("mailto") << QStringList{} << QStringLiteral("cid=0");
+    QTest::newRow("smb share named chongzhi goes nowhere")
+        << QStringLiteral("smb") << QStringList {} << QStringLiteral("cid=0");
+    QTest::newRow("mailto naming tbk_items.php goes nowhere")
+        << QStringLiteral("mailto") << QStringList {} << QStringLiteral("cid=0");
 }
 
 void TestBrowserRouting::routing()
@@ -120,7 +128,8 @@ void TestBrowserRouting::pagesWithoutAClick_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<bool>("newWindow");
     QTest::newRow("a frame") << QByteArray("frame") << QStringLiteral("/ad.html") << false;
-    QTest::newRow("script navigation without click") << QByteArray("script") << QStringLiteral("item.htm?id=script") << false;
+    QTest::newRow("script navigation without click")
+        << QByteArray("script") << QStringLiteral("item.htm?id=script") << false;
     QTest::newRow("new window without click") << QByteArray("popup") << QStringLiteral("item.htm?id=popup") << true;
     QTest::newRow("meta refresh") << QByteArray("refresh") << QStringLiteral("item.htm?id=refresh") << false;
 }
@@ -149,7 +158,7 @@ void TestBrowserRouting::pagesWithoutAClick()
         QCOMPARE(call.at(1).value<NavigationRoute>(), NavigationRoute::Cancel);
         QCOMPARE(call.at(2).toBool(), newWindow);
     }
-    QCOMPARE(desktop.opened, QStringList{});
+    QCOMPARE(desktop.opened, QStringList {});
     QVERIFY(b->page()->url().toString().contains(QStringLiteral("tbk_items.php")));
 }
 
@@ -182,10 +191,10 @@ void TestBrowserRouting::writtenPageLinks()
                 "<a id=\"chat\" href=\"tencent://message/?uin=3&amp;Site=qvr&amp;Menu=yes\" style=\"position:absolute;"
                 "left:0;top:40px;width:200px;height:20px;display:block\">chat</a></body></html>");
     QVERIFY(loaded.wait(20000));
-    const QStringList expected{QStringLiteral("http://127.0.0.1:1/item?id=3"),
-                               QStringLiteral("tencent://message/?uin=3&Site=qvr&Menu=yes")};
+    const QStringList expected {QStringLiteral("http://127.0.0.1:1/item?id=3"),
+                                QStringLiteral("tencent://message/?uin=3&Site=qvr&Menu=yes")};
     // Where the two links lie (no script of the page can tell, with its scripts off).
-    const QList<QPoint> links{{100, 10}, {100, 50}};
+    const QList<QPoint> links {{100, 10}, {100, 50}};
     for (int i = 0; i < links.size(); ++i) {
         QTest::mouseClick(inputWidget(&b), Qt::LeftButton, {}, links[i]);
         QTRY_COMPARE_WITH_TIMEOUT(desktop.opened.size(), i + 1, 20000);

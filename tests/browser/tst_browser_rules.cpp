@@ -63,15 +63,18 @@ void TestBrowserRules::routing_data()
     QTest::newRow("tencent without click") << QStringLiteral("tencent://message/?uin=1") << P << cancel;
     // The listing and top-up words keep only web addresses in the tab; any other scheme is
     // dropped, clicked or not, and never handed to the desktop.
-    QTest::newRow("smb share named chongzhi, clicked") << QStringLiteral("smb://127.0.0.1/share/chongzhi") << U << cancel;
-    QTest::newRow("smb share named chongzhi, by the page") << QStringLiteral("smb://127.0.0.1/share/chongzhi") << P << cancel;
+    QTest::newRow("smb share named chongzhi, clicked")
+        << QStringLiteral("smb://127.0.0.1/share/chongzhi") << U << cancel;
+    QTest::newRow("smb share named chongzhi, by the page")
+        << QStringLiteral("smb://127.0.0.1/share/chongzhi") << P << cancel;
     QTest::newRow("mailto with tbk_items.php, clicked")
         << QStringLiteral("mailto:a@example.com?subject=tbk_items.php") << U << cancel;
     QTest::newRow("file address with tbk_items.php") << QStringLiteral("file:///tmp/tbk_items.php") << U << cancel;
     QTest::newRow("ftp address with chongzhi") << QStringLiteral("ftp://127.0.0.1/chongzhi") << U << cancel;
     QTest::newRow("javascript with tbk_items.php") << QStringLiteral("javascript:'tbk_items.php'") << P << cancel;
     QTest::newRow("data address with chongzhi") << QStringLiteral("data:text/html,chongzhi") << P << cancel;
-    QTest::newRow("tencent with tbk_items.php, by the page") << QStringLiteral("tencent://tbk_items.php") << P << cancel;
+    QTest::newRow("tencent with tbk_items.php, by the page")
+        << QStringLiteral("tencent://tbk_items.php") << P << cancel;
     QTest::newRow("tencent with tbk_items.php, clicked") << QStringLiteral("tencent://tbk_items.php") << U << out;
     QTest::newRow("https listing by the page") << QStringLiteral("https://127.0.0.1/taobao/tbk_items.php") << P << stay;
     QTest::newRow("https top-up by the page") << QStringLiteral("https://pay.example/chongzhi") << P << stay;
@@ -93,19 +96,19 @@ void TestBrowserRules::gradient_data()
     QTest::addColumn<Rgb>("colour");
     QTest::addColumn<QList<int>>("red");
     QTest::addColumn<QList<int>>("green");
-    const QList<int> grey19{255, 253, 251, 250, 248, 246, 245, 243, 241, 240, 241, 243, 245, 246, 248, 250, 251, 253, 255};
+    const QList<int> grey19 {255, 253, 251, 250, 248, 246, 245, 243, 241, 240,
+                             241, 243, 245, 246, 248, 250, 251, 253, 255};
     QTest::newRow("tab of 20 (inner 19)") << 19 << StripColours::tab << grey19 << grey19;
     QList<int> green(19, 255);
     QTest::newRow("current tab, inner 19") << 19 << StripColours::currentTab << grey19 << green;
     // 24 high grown by 2 on each side, inner 22: half 11, step (240-255)*256/11 = -349.
     QTest::newRow("current tab grown, inner 22")
-        << 22 << StripColours::currentTab
-        << QList<int>{255, 253, 252, 250, 249, 248, 246, 245, 244, 242, 241, 240, 241, 242, 244, 245, 246, 248, 249,
-                      250, 252, 253}
+        << 22 << StripColours::currentTab << QList<int> {255, 253, 252, 250, 249, 248, 246, 245, 244, 242, 241,
+                                                         240, 241, 242, 244, 245, 246, 248, 249, 250, 252, 253}
         << QList<int>(22, 255);
-    QTest::newRow("height 1 fills nothing") << 1 << StripColours::tab << QList<int>{} << QList<int>{};
-    QTest::newRow("height 0 fills nothing") << 0 << StripColours::tab << QList<int>{} << QList<int>{};
-    QTest::newRow("height 3") << 3 << Rgb{0, 255, 0} << QList<int>{255, 0, 255} << QList<int>{255, 255, 255};
+    QTest::newRow("height 1 fills nothing") << 1 << StripColours::tab << QList<int> {} << QList<int> {};
+    QTest::newRow("height 0 fills nothing") << 0 << StripColours::tab << QList<int> {} << QList<int> {};
+    QTest::newRow("height 3") << 3 << Rgb {0, 255, 0} << QList<int> {255, 0, 255} << QList<int> {255, 255, 255};
 }
 
 void TestBrowserRules::gradient()
@@ -142,8 +145,8 @@ void TestBrowserRules::closeBox()
 {
     QFETCH(QPoint, point);
     QFETCH(bool, inside);
-    const EdgeRect box = CloseBox(EdgeRect{2, 2, 122, 22});
-    QCOMPARE(box, (EdgeRect{108, 3, 121, 16}));
+    const EdgeRect box = CloseBox(EdgeRect {2, 2, 122, 22});
+    QCOMPARE(box, (EdgeRect {108, 3, 121, 16}));
     QCOMPARE(box.contains(point), inside);
 }
 
@@ -163,7 +166,7 @@ void TestBrowserRules::closeMark()
     for (size_t i = 0; i < lines.size(); ++i)
         QCOMPARE(LinePixels(lines[i]), expected[i]);
     // The whole mark lies inside the close box.
-    const EdgeRect box = CloseBox(EdgeRect{2, 2, R, 22});
+    const EdgeRect box = CloseBox(EdgeRect {2, 2, R, 22});
     for (const auto &line : expected)
         for (const QPoint &p : line)
             QVERIFY(box.contains(p));
@@ -177,9 +180,9 @@ void TestBrowserRules::captionAndPicture_data()
     QTest::addColumn<int>("pictureHeight");
     QTest::addColumn<EdgeRect>("caption");
     QTest::addColumn<QPoint>("picture");
-    QTest::newRow("other tab") << false << 16 << EdgeRect{142, 4, 242, 22} << QPoint(126, 4);
-    QTest::newRow("current tab") << true << 16 << EdgeRect{142, 4, 232, 22} << QPoint(124, 4);
-    QTest::newRow("odd picture height") << false << 15 << EdgeRect{142, 4, 242, 22} << QPoint(126, 5);
+    QTest::newRow("other tab") << false << 16 << EdgeRect {142, 4, 242, 22} << QPoint(126, 4);
+    QTest::newRow("current tab") << true << 16 << EdgeRect {142, 4, 232, 22} << QPoint(124, 4);
+    QTest::newRow("odd picture height") << false << 15 << EdgeRect {142, 4, 242, 22} << QPoint(126, 5);
 }
 
 void TestBrowserRules::captionAndPicture()
@@ -188,7 +191,7 @@ void TestBrowserRules::captionAndPicture()
     QFETCH(int, pictureHeight);
     QFETCH(EdgeRect, caption);
     QFETCH(QPoint, picture);
-    const EdgeRect item{122, 2, 242, 22};
+    const EdgeRect item {122, 2, 242, 22};
     QCOMPARE(CaptionRect(item, current), caption);
     QCOMPARE(PicturePosition(item, current, pictureHeight), picture);
 }
@@ -224,8 +227,9 @@ void TestBrowserRules::texts()
     QVERIFY(gbk.isValid());
     const QString loading = gbk.decode(LoadingPage());
     QVERIFY(!gbk.hasError());
-    QCOMPARE(loading, QString::fromUtf16(
-                          u"<div style=\"margin-top:100px;text-align:center;\"><p>正在加载页面，请稍候...</p></div>"));
+    QCOMPARE(
+        loading,
+        QString::fromUtf16(u"<div style=\"margin-top:100px;text-align:center;\"><p>正在加载页面，请稍候...</p></div>"));
     QVERIFY(!LoadingPage().contains("charset"));
 }
 

@@ -41,7 +41,7 @@ void TestBrowserSetup::startedProgramsGetOurEnvironment()
     for (const QByteArray &line : lines)
         if (line.startsWith("QT_XCB_GL_INTEGRATION="))
             seen << line.mid(int(sizeof "QT_XCB_GL_INTEGRATION=") - 1);
-    QCOMPARE(seen, g_glIntegrationGiven ? QByteArrayList{g_givenGlIntegration} : QByteArrayList{});
+    QCOMPARE(seen, g_glIntegrationGiven ? QByteArrayList {g_givenGlIntegration} : QByteArrayList {});
 }
 
 void TestBrowserSetup::viewsDrawWithoutGl()

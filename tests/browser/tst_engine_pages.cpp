@@ -90,7 +90,8 @@ void TestEnginePages::errorPageAndReloads()
     QVERIFY(!tab.load(listingAddress(port, 1)));
     // In the interface's language, with the user's locale English.
     QTRY_VERIFY_WITH_TIMEOUT(pageText(tab.browser.page()).contains(QString::fromUtf16(u"重新加载")), 20000);
-    QVERIFY2(!pageText(tab.browser.page()).contains(QStringLiteral("Reload")), qPrintable(pageText(tab.browser.page())));
+    QVERIFY2(!pageText(tab.browser.page()).contains(QStringLiteral("Reload")),
+             qPrintable(pageText(tab.browser.page())));
 
     // The server comes up, and the error page's own button loads the listing again: with the
     // program's mark, as the first try had it.
@@ -126,7 +127,7 @@ void TestEnginePages::noPageIcons()
     QVERIFY(tab.load(listingAddress(srv.primaryPort(), 1)));
     QVERIFY(tab.load(listingAddress(srv.primaryPort(), 2)));
     QTRY_COMPARE_WITH_TIMEOUT(requestLines(srv, QStringLiteral("/taobao/tbk_items.php")).size(), 2, 10000);
-    QCOMPARE(requestLines(srv, QStringLiteral("/favicon.ico")), QStringList{});
+    QCOMPARE(requestLines(srv, QStringLiteral("/favicon.ico")), QStringList {});
     QCOMPARE(tab.browser.page()->iconUrl(), QUrl());
 }
 

@@ -20,7 +20,6 @@
 #include <condition_variable>
 #include <mutex>
 
-
 namespace {
 // Holds answers of a scripted server until the test opens it; opens by itself when it goes.
 struct Gate
@@ -56,8 +55,7 @@ struct Window : BundledWindow
     // Start-up is over and the first listing has loaded.
     bool started()
     {
-        return BundledWindow::started()
-            && QTest::qWaitFor([this] { return !current()->page()->isLoading(); }, 30000);
+        return BundledWindow::started() && QTest::qWaitFor([this] { return !current()->page()->isLoading(); }, 30000);
     }
     TabLifecycle *lives() const { return &tabs().lives(); }
     TabPageState state(CExplorer *b) const { return lives()->stateOf(b); }
@@ -206,8 +204,9 @@ void TestTabLifecycle::loadingTabStays()
     });
     Window w(srv);
     QVERIFY(w.started());
-    w.tabs().OpenListingTab(QStringLiteral("http://%1/taobao/tbk_items.php?cid=0&page_no=1&timestamp=1").arg(slow.host()),
-                            QStringLiteral("slow"), {Marketplace::Taobao, nullptr});
+    w.tabs().OpenListingTab(
+        QStringLiteral("http://%1/taobao/tbk_items.php?cid=0&page_no=1&timestamp=1").arg(slow.host()),
+        QStringLiteral("slow"), {Marketplace::Taobao, nullptr});
     CExplorer *loading = w.current();
     QTRY_COMPARE_WITH_TIMEOUT(slow.requestCount(), 1, 30000);
     QVERIFY(loading->page()->isLoading());
@@ -236,7 +235,7 @@ void TestTabLifecycle::fetchingTabStays()
     });
     Window w(srv, paipai.host());
     QVERIFY(w.started());
-    auto *item = new CategoryItem(QStringLiteral("cat"), CategoryNode{0, 0, QStringLiteral("77"), 0});
+    auto *item = new CategoryItem(QStringLiteral("cat"), CategoryNode {0, 0, QStringLiteral("77"), 0});
     w.tree(Marketplace::Paipai)->addTopLevelItem(item);
     w.dlg->listings().showCategoryListing(Marketplace::Paipai, item);
     CExplorer *fetching = w.current();

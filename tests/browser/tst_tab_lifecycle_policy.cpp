@@ -45,46 +45,45 @@ void TestTabLifecyclePolicy::plan_data()
     QTest::addColumn<std::optional<qint64>>("nextReview");
     const std::optional<qint64> never;
 
-    QTest::newRow("one tab, current") << std::vector<TabLifeFacts>{tab(A, 1, 0, "c")} << std::vector<TabPageState>{A}
+    QTest::newRow("one tab, current") << std::vector<TabLifeFacts> {tab(A, 1, 0, "c")} << std::vector<TabPageState> {A}
                                       << never;
     QTest::newRow("hidden just now: frozen at once, due later")
-        << std::vector<TabLifeFacts>{tab(A, 1, 10000), tab(A, 2, 0, "c")} << std::vector<TabPageState>{F, A} << never;
+        << std::vector<TabLifeFacts> {tab(A, 1, 10000), tab(A, 2, 0, "c")} << std::vector<TabPageState> {F, A} << never;
     QTest::newRow("old tabs beyond the recent few: discarded")
-        << std::vector<TabLifeFacts>{tab(F, 1, 100), tab(F, 2, 200), tab(F, 3, 300), tab(F, 4, 400),
-                                     tab(A, 5, 0, "c")}
-        << std::vector<TabPageState>{D, D, F, F, A} << never;
+        << std::vector<TabLifeFacts> {tab(F, 1, 100), tab(F, 2, 200), tab(F, 3, 300), tab(F, 4, 400), tab(A, 5, 0, "c")}
+        << std::vector<TabPageState> {D, D, F, F, A} << never;
     QTest::newRow("shown a moment ago: frozen though not recent, review when due")
-        << std::vector<TabLifeFacts>{tab(F, 1, 9500), tab(F, 2, 9700), tab(F, 3, 9800), tab(F, 4, 9900),
-                                     tab(A, 5, 0, "c")}
-        << std::vector<TabPageState>{F, F, F, F, A} << std::optional<qint64>(10500);
+        << std::vector<TabLifeFacts> {tab(F, 1, 9500), tab(F, 2, 9700), tab(F, 3, 9800), tab(F, 4, 9900),
+                                      tab(A, 5, 0, "c")}
+        << std::vector<TabPageState> {F, F, F, F, A} << std::optional<qint64>(10500);
     QTest::newRow("the earliest due tab sets the review")
-        << std::vector<TabLifeFacts>{tab(F, 1, 9600), tab(F, 2, 9100), tab(F, 3, 9900), tab(F, 4, 9950),
-                                     tab(A, 5, 0, "c")}
-        << std::vector<TabPageState>{F, F, F, F, A} << std::optional<qint64>(10100);
+        << std::vector<TabLifeFacts> {tab(F, 1, 9600), tab(F, 2, 9100), tab(F, 3, 9900), tab(F, 4, 9950),
+                                      tab(A, 5, 0, "c")}
+        << std::vector<TabPageState> {F, F, F, F, A} << std::optional<qint64>(10100);
     QTest::newRow("recency by shown order, not by position")
-        << std::vector<TabLifeFacts>{tab(F, 9, 100), tab(F, 2, 100), tab(A, 10, 0, "c"), tab(F, 8, 100),
-                                     tab(F, 3, 100)}
-        << std::vector<TabPageState>{F, D, A, F, D} << never;
+        << std::vector<TabLifeFacts> {tab(F, 9, 100), tab(F, 2, 100), tab(A, 10, 0, "c"), tab(F, 8, 100),
+                                      tab(F, 3, 100)}
+        << std::vector<TabPageState> {F, D, A, F, D} << never;
     QTest::newRow("current tab never discarded, whatever its age")
-        << std::vector<TabLifeFacts>{tab(F, 3, 100), tab(F, 4, 100), tab(F, 5, 100), tab(A, 1, 0, "c")}
-        << std::vector<TabPageState>{D, F, F, A} << never;
+        << std::vector<TabLifeFacts> {tab(F, 3, 100), tab(F, 4, 100), tab(F, 5, 100), tab(A, 1, 0, "c")}
+        << std::vector<TabPageState> {D, F, F, A} << never;
     QTest::newRow("a loading or fetching tab stays active")
-        << std::vector<TabLifeFacts>{tab(A, 1, 100, "b"), tab(A, 2, 100, "b"), tab(F, 3, 100), tab(F, 4, 100),
-                                     tab(A, 5, 0, "c")}
-        << std::vector<TabPageState>{A, A, F, F, A} << never;
+        << std::vector<TabLifeFacts> {tab(A, 1, 100, "b"), tab(A, 2, 100, "b"), tab(F, 3, 100), tab(F, 4, 100),
+                                      tab(A, 5, 0, "c")}
+        << std::vector<TabPageState> {A, A, F, F, A} << never;
     QTest::newRow("a busy discarded tab is made active for its write")
-        << std::vector<TabLifeFacts>{tab(D, 1, 100, "b"), tab(A, 2, 0, "c")} << std::vector<TabPageState>{A, A}
+        << std::vector<TabLifeFacts> {tab(D, 1, 100, "b"), tab(A, 2, 0, "c")} << std::vector<TabPageState> {A, A}
         << never;
     QTest::newRow("discarded stays discarded when it is recent again")
-        << std::vector<TabLifeFacts>{tab(D, 1, 100), tab(A, 2, 0, "c")} << std::vector<TabPageState>{D, A} << never;
+        << std::vector<TabLifeFacts> {tab(D, 1, 100), tab(A, 2, 0, "c")} << std::vector<TabPageState> {D, A} << never;
     QTest::newRow("a tab brought back is active")
-        << std::vector<TabLifeFacts>{tab(D, 6, 100, "c"), tab(F, 5, 9000), tab(F, 4, 100)}
-        << std::vector<TabPageState>{A, F, F} << never;
+        << std::vector<TabLifeFacts> {tab(D, 6, 100, "c"), tab(F, 5, 9000), tab(F, 4, 100)}
+        << std::vector<TabPageState> {A, F, F} << never;
     QTest::newRow("hidden exactly as long as allowed: discarded")
-        << std::vector<TabLifeFacts>{tab(F, 1, 9000), tab(F, 2, 9999), tab(F, 3, 9999), tab(A, 4, 0, "c")}
-        << std::vector<TabPageState>{D, F, F, A} << never;
-    QTest::newRow("no current tab") << std::vector<TabLifeFacts>{tab(F, 1, 100), tab(F, 2, 100), tab(F, 3, 100)}
-                                    << std::vector<TabPageState>{D, F, F} << never;
+        << std::vector<TabLifeFacts> {tab(F, 1, 9000), tab(F, 2, 9999), tab(F, 3, 9999), tab(A, 4, 0, "c")}
+        << std::vector<TabPageState> {D, F, F, A} << never;
+    QTest::newRow("no current tab") << std::vector<TabLifeFacts> {tab(F, 1, 100), tab(F, 2, 100), tab(F, 3, 100)}
+                                    << std::vector<TabPageState> {D, F, F} << never;
 }
 
 void TestTabLifecyclePolicy::plan()

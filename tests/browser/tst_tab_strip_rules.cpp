@@ -19,11 +19,11 @@ using E = StripMouseEvent;
 StripLayout layout(int current = 0)
 {
     StripLayout l;
-    l.strip = EdgeRect{100, 50, 560, 600};
+    l.strip = EdgeRect {100, 50, 560, 600};
     l.current = current;
     if (current >= 0) {
-        l.currentItem = EdgeRect{102, 52, 222, 72};
-        l.closeBox = CloseBox(EdgeRect{2, 2, 122, 22}).moved({100, 50});
+        l.currentItem = EdgeRect {102, 52, 222, 72};
+        l.closeBox = CloseBox(EdgeRect {2, 2, 122, 22}).moved({100, 50});
     }
     return l;
 }
@@ -33,16 +33,16 @@ QPoint inCloseBox()
     const EdgeRect box = layout().closeBox;
     return {box.left + 6, box.top + 6};
 }
-const QPoint inTab{130, 60};
-const QPoint inPage{300, 300};
-const QPoint outside{50, 20};
+const QPoint inTab {130, 60};
+const QPoint inPage {300, 300};
+const QPoint outside {50, 20};
 
 int serial = 0;
 E input(E::Kind kind, Qt::MouseButton button, QPoint at)
 {
     // Every event its own: the identity of a new event is never that of the one before.
     ++serial;
-    return E{kind, button, at, reinterpret_cast<const void *>(quintptr(serial)), quint64(serial)};
+    return E {kind, button, at, reinterpret_cast<const void *>(quintptr(serial)), quint64(serial)};
 }
 } // namespace
 
@@ -110,31 +110,31 @@ void TestTabStripRules::mouse_data()
     QTest::addColumn<int>("current");
     // What the last event of the row decides.
     QTest::addColumn<StripMouseDecision>("decision");
-    const StripMouseDecision pass{}, drop{true, false}, close{false, true};
+    const StripMouseDecision pass {}, drop {true, false}, close {false, true};
     const auto L = Qt::LeftButton, R = Qt::RightButton, M = Qt::MiddleButton;
     QTest::newRow("press and release in close box")
-        << QList<E>{input(E::Press, L, inCloseBox()), input(E::Release, L, inCloseBox())} << 0 << close;
+        << QList<E> {input(E::Press, L, inCloseBox()), input(E::Release, L, inCloseBox())} << 0 << close;
     QTest::newRow("press in box, release outside it")
-        << QList<E>{input(E::Press, L, inCloseBox()), input(E::Release, L, inTab)} << 0 << pass;
+        << QList<E> {input(E::Press, L, inCloseBox()), input(E::Release, L, inTab)} << 0 << pass;
     QTest::newRow("press outside box, release in it")
-        << QList<E>{input(E::Press, L, inTab), input(E::Release, L, inCloseBox())} << 0 << pass;
-    QTest::newRow("release in box without press") << QList<E>{input(E::Release, L, inCloseBox())} << 0 << pass;
+        << QList<E> {input(E::Press, L, inTab), input(E::Release, L, inCloseBox())} << 0 << pass;
+    QTest::newRow("release in box without press") << QList<E> {input(E::Release, L, inCloseBox())} << 0 << pass;
     QTest::newRow("a release ends the pressed box")
-        << QList<E>{input(E::Press, L, inCloseBox()), input(E::Release, L, inTab), input(E::Release, L, inCloseBox())}
+        << QList<E> {input(E::Press, L, inCloseBox()), input(E::Release, L, inTab), input(E::Release, L, inCloseBox())}
         << 0 << pass;
     QTest::newRow("right press and release in box")
-        << QList<E>{input(E::Press, R, inCloseBox()), input(E::Release, R, inCloseBox())} << 0 << drop;
-    QTest::newRow("no current tab") << QList<E>{input(E::Press, L, inCloseBox()), input(E::Release, L, inCloseBox())}
+        << QList<E> {input(E::Press, R, inCloseBox()), input(E::Release, R, inCloseBox())} << 0 << drop;
+    QTest::newRow("no current tab") << QList<E> {input(E::Press, L, inCloseBox()), input(E::Release, L, inCloseBox())}
                                     << -1 << pass;
-    QTest::newRow("double click on current tab") << QList<E>{input(E::DoubleClick, L, inTab)} << 0 << close;
-    QTest::newRow("double click in page") << QList<E>{input(E::DoubleClick, L, inPage)} << 0 << pass;
-    QTest::newRow("right double click on tab") << QList<E>{input(E::DoubleClick, R, inTab)} << 0 << pass;
-    QTest::newRow("right release over page") << QList<E>{input(E::Release, R, inPage)} << 0 << drop;
-    QTest::newRow("right release outside strip") << QList<E>{input(E::Release, R, outside)} << 0 << pass;
-    QTest::newRow("middle release over page") << QList<E>{input(E::Release, M, inPage)} << 0 << pass;
-    QTest::newRow("context menu over page") << QList<E>{input(E::ContextMenu, Qt::NoButton, inPage)} << 0 << drop;
-    QTest::newRow("context menu outside strip") << QList<E>{input(E::ContextMenu, Qt::NoButton, outside)} << 0 << pass;
-    QTest::newRow("left press in page") << QList<E>{input(E::Press, L, inPage)} << 0 << pass;
+    QTest::newRow("double click on current tab") << QList<E> {input(E::DoubleClick, L, inTab)} << 0 << close;
+    QTest::newRow("double click in page") << QList<E> {input(E::DoubleClick, L, inPage)} << 0 << pass;
+    QTest::newRow("right double click on tab") << QList<E> {input(E::DoubleClick, R, inTab)} << 0 << pass;
+    QTest::newRow("right release over page") << QList<E> {input(E::Release, R, inPage)} << 0 << drop;
+    QTest::newRow("right release outside strip") << QList<E> {input(E::Release, R, outside)} << 0 << pass;
+    QTest::newRow("middle release over page") << QList<E> {input(E::Release, M, inPage)} << 0 << pass;
+    QTest::newRow("context menu over page") << QList<E> {input(E::ContextMenu, Qt::NoButton, inPage)} << 0 << drop;
+    QTest::newRow("context menu outside strip") << QList<E> {input(E::ContextMenu, Qt::NoButton, outside)} << 0 << pass;
+    QTest::newRow("left press in page") << QList<E> {input(E::Press, L, inPage)} << 0 << pass;
 }
 
 void TestTabStripRules::mouse()
@@ -158,12 +158,12 @@ void TestTabStripRules::sameEventDecidedOnce()
     rules.decide(input(E::Press, Qt::LeftButton, inCloseBox()), layout());
     QVERIFY(rules.closeBoxPressed());
     const E release = input(E::Release, Qt::LeftButton, inCloseBox());
-    QCOMPARE(rules.decide(release, layout()), (StripMouseDecision{false, true}));
+    QCOMPARE(rules.decide(release, layout()), (StripMouseDecision {false, true}));
     // The release passing again on its way to a parent closes no second tab.
-    QCOMPARE(rules.decide(release, layout()), StripMouseDecision{});
+    QCOMPARE(rules.decide(release, layout()), StripMouseDecision {});
     const E menu = input(E::ContextMenu, Qt::NoButton, inPage);
-    QCOMPARE(rules.decide(menu, layout()), (StripMouseDecision{true, false}));
-    QCOMPARE(rules.decide(menu, layout()), StripMouseDecision{});
+    QCOMPARE(rules.decide(menu, layout()), (StripMouseDecision {true, false}));
+    QCOMPARE(rules.decide(menu, layout()), StripMouseDecision {});
 }
 
 QTEST_GUILESS_MAIN(TestTabStripRules)

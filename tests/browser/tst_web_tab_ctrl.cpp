@@ -57,7 +57,8 @@ namespace QTest {
 template<>
 char *toString(const Rgb &c)
 {
-    return qstrdup((QByteArray::number(c.red) + ',' + QByteArray::number(c.green) + ',' + QByteArray::number(c.blue)).constData());
+    return qstrdup(
+        (QByteArray::number(c.red) + ',' + QByteArray::number(c.green) + ',' + QByteArray::number(c.blue)).constData());
 }
 } // namespace QTest
 
@@ -79,7 +80,7 @@ void TestWebTabCtrl::itemRects()
 {
     Strip s;
     for (int i = 0; i < 3; ++i)
-        QCOMPARE(s.strip.itemRect(i), (EdgeRect{2 + 120 * i, 2, 122 + 120 * i, 22}));
+        QCOMPARE(s.strip.itemRect(i), (EdgeRect {2 + 120 * i, 2, 122 + 120 * i, 22}));
     QCOMPARE(s.strip.itemAt({2, 2}), 0);
     QCOMPARE(s.strip.itemAt({122, 21}), 1);
     QCOMPARE(s.strip.itemAt({362, 10}), -1);
@@ -92,15 +93,14 @@ void TestWebTabCtrl::gradientRows_data()
     QTest::addColumn<int>("top");
     QTest::addColumn<QList<int>>("red");
     QTest::addColumn<QList<int>>("green");
-    const QList<int> grey{255, 253, 251, 250, 248, 246, 245, 243, 241, 240, 241, 243, 245, 246, 248, 250, 251, 253, 255};
+    const QList<int> grey {255, 253, 251, 250, 248, 246, 245, 243, 241, 240,
+                           241, 243, 245, 246, 248, 250, 251, 253, 255};
     // Tab A is not current: frame (2,2)-(122,23), inside it 19 rows from y 3.
     QTest::newRow("tab A, not current") << 0 << 3 << grey << grey;
     // B is current: grown to (120,0)-(244,24), inside it 22 rows from y 1, green 255 throughout.
-    QTest::newRow("tab B, current")
-        << 1 << 1
-        << QList<int>{255, 253, 252, 250, 249, 248, 246, 245, 244, 242, 241, 240, 241, 242, 244, 245, 246, 248, 249,
-                      250, 252, 253}
-        << QList<int>(22, 255);
+    QTest::newRow("tab B, current") << 1 << 1 << QList<int> {255, 253, 252, 250, 249, 248, 246, 245, 244, 242, 241,
+                                                             240, 241, 242, 244, 245, 246, 248, 249, 250, 252, 253}
+                                    << QList<int>(22, 255);
 }
 
 void TestWebTabCtrl::gradientRows()
@@ -128,7 +128,7 @@ void TestWebTabCtrl::framesAndBackground()
 {
     Strip s;
     const QImage img = s.image();
-    const Rgb frame{192, 192, 192}, background{240, 240, 240};
+    const Rgb frame {192, 192, 192}, background {240, 240, 240};
     // Page area: the client rectangle from y 19 down.
     QCOMPARE(at(img, 500, 19), frame);
     QCOMPARE(at(img, 0, 300), frame);
@@ -172,7 +172,7 @@ void TestWebTabCtrl::closeMarkPixels()
     stroke(R - 6, T + 5, -1, 5);
     stroke(R - 5, T + 5, -1, 6);
     stroke(R - 5, T + 6, -1, 5);
-    const Rgb red{227, 23, 13};
+    const Rgb red {227, 23, 13};
     const EdgeRect box = CloseBox(s.strip.itemRect(1));
     for (int y = box.top; y < box.bottom; ++y) {
         for (int x = box.left; x < box.right; ++x) {
@@ -196,7 +196,7 @@ void TestWebTabCtrl::pictures()
 {
     Strip s;
     const QImage img = s.image();
-    const Rgb blue{0, 0, 255}, yellow{255, 255, 0};
+    const Rgb blue {0, 0, 255}, yellow {255, 255, 0};
     // Not current: x = left + 4, y = (22 - 2) / 2 + 2 - 8 = 4.
     QCOMPARE(at(img, 6, 4), blue);
     QCOMPARE(at(img, 21, 19), blue);
@@ -248,15 +248,15 @@ void TestWebTabCtrl::clickChangesTabWithNotifications()
     connect(&s.strip, &CWebTabCtrl::selChanging, this, [&] { order << -1 - s.strip.currentIndex(); });
     connect(&s.strip, &CWebTabCtrl::selChange, this, [&] { order << s.strip.currentIndex(); });
     QTest::mouseClick(&s.strip, Qt::LeftButton, {}, QPoint(300, 10)); // tab C
-    QCOMPARE(order, (QList<int>{-2, 2}));
+    QCOMPARE(order, (QList<int> {-2, 2}));
     order.clear();
     QTest::mouseClick(&s.strip, Qt::LeftButton, {}, QPoint(300, 10)); // already current
     QTest::mouseClick(&s.strip, Qt::LeftButton, {}, QPoint(500, 10)); // no tab there
     QTest::mouseClick(&s.strip, Qt::LeftButton, {}, QPoint(500, 300)); // page area
-    QCOMPARE(order, QList<int>{});
+    QCOMPARE(order, QList<int> {});
     // A program's change is not announced.
     s.strip.setCurrentIndex(0);
-    QCOMPARE(order, QList<int>{});
+    QCOMPARE(order, QList<int> {});
 }
 
 int main(int argc, char **argv)

@@ -30,13 +30,28 @@
 namespace categorytest {
 using Cat = CategoryScripts::Category;
 
-inline QString product() { return QString::fromUtf16(u"Quelvar网购助手"); }
-inline QString topStatus() { return QString::fromUtf16(u"正在读取类目数据,请稍候..."); }
-inline QString clickStatus() { return QString::fromUtf16(u"正在读取类目数据，请稍候..."); }
-inline QString failure() { return QString::fromUtf16(u"数据读取失败，请重试"); }
+inline QString product()
+{
+    return QString::fromUtf16(u"Quelvar网购助手");
+}
+inline QString topStatus()
+{
+    return QString::fromUtf16(u"正在读取类目数据,请稍候...");
+}
+inline QString clickStatus()
+{
+    return QString::fromUtf16(u"正在读取类目数据，请稍候...");
+}
+inline QString failure()
+{
+    return QString::fromUtf16(u"数据读取失败，请重试");
+}
 
 // A title no handler writes: while it stays, no request was started and no answer handled.
-inline QString idle() { return QStringLiteral("idle"); }
+inline QString idle()
+{
+    return QStringLiteral("idle");
+}
 
 inline QImage iconImage(const QIcon &icon)
 {
@@ -89,7 +104,8 @@ inline int buttonInk(CMyTreeCtrl *tree, QTreeWidgetItem *item)
     for (int y = int(cell.top() * dpr); y < int((cell.bottom() + 1) * dpr); ++y) {
         for (int x = int(cell.left() * dpr); x < int((cell.right() + 1) * dpr); ++x) {
             const QColor c = image.pixelColor(x, y);
-            const int d = std::abs(c.red() - back.red()) + std::abs(c.green() - back.green()) + std::abs(c.blue() - back.blue());
+            const int d = std::abs(c.red() - back.red()) + std::abs(c.green() - back.green())
+                + std::abs(c.blue() - back.blue());
             ink += d > 120 ? 1 : 0;
         }
     }
@@ -222,15 +238,18 @@ struct Panel
 
 inline void standardCatalogue(CategoryScripts &s)
 {
-    s.setTaobao(QStringLiteral("0"), {{QStringLiteral("16"), true, QString::fromUtf16(u"女装/女士精品")},
-                                      {QStringLiteral("30"), false, QString::fromUtf16(u"男装")},
-                                      {QStringLiteral("777"), true, QString::fromUtf16(u"未知类目")}});
-    s.setTaobao(QStringLiteral("16"), {{QStringLiteral("1623"), true, QString::fromUtf16(u"半身裙")},
-                                       {QStringLiteral("162104"), false, QString::fromUtf16(u"衬衫")}});
+    s.setTaobao(QStringLiteral("0"),
+                {{QStringLiteral("16"), true, QString::fromUtf16(u"女装/女士精品")},
+                 {QStringLiteral("30"), false, QString::fromUtf16(u"男装")},
+                 {QStringLiteral("777"), true, QString::fromUtf16(u"未知类目")}});
+    s.setTaobao(QStringLiteral("16"),
+                {{QStringLiteral("1623"), true, QString::fromUtf16(u"半身裙")},
+                 {QStringLiteral("162104"), false, QString::fromUtf16(u"衬衫")}});
     s.setTaobao(QStringLiteral("1623"), {{QStringLiteral("162301"), false, QString::fromUtf16(u"长裙")}});
     s.setTaobao(QStringLiteral("777"), {{QStringLiteral("77701"), false, QString::fromUtf16(u"其他")}});
-    s.setPaipai(QStringLiteral("0"), {{QStringLiteral("20000"), true, QString::fromUtf16(u"女装")},
-                                      {QStringLiteral("30000"), false, QString::fromUtf16(u"数码")}});
+    s.setPaipai(QStringLiteral("0"),
+                {{QStringLiteral("20000"), true, QString::fromUtf16(u"女装")},
+                 {QStringLiteral("30000"), false, QString::fromUtf16(u"数码")}});
     s.setPaipai(QStringLiteral("20000"), {{QStringLiteral("20001"), false, QString::fromUtf16(u"连衣裙")}});
 }
 

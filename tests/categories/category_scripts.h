@@ -90,7 +90,8 @@ private:
     {
         LoopbackServer::Response r;
         const QString target = QString::fromLatin1(req.target);
-        static const QRegularExpression taobao(QStringLiteral("^/taobao/tb_itemcats\\.php\\?parent_cid=([^&]*)&timestamp=\\d+$"));
+        static const QRegularExpression taobao(
+            QStringLiteral("^/taobao/tb_itemcats\\.php\\?parent_cid=([^&]*)&timestamp=\\d+$"));
         static const QRegularExpression paipai(QStringLiteral("^/paipai/xmldata/([^/]*)\\.xml$"));
         std::lock_guard<std::mutex> lock(m_mutex);
         if (const auto m = taobao.match(target); m.hasMatch())

@@ -37,21 +37,21 @@ void TestCategoryAnswer::shapes_data()
     QTest::addColumn<QString>("xml");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("full answer")
-        << QString::fromUtf16(u"<?xml version=\"1.0\" encoding=\"utf-8\"?><itemcats_get_response><item_cats>"
-                              u"<item_cat><cid>16</cid><is_parent>true</is_parent><name>女装/女士精品</name></item_cat>"
-                              u"<item_cat><cid>30</cid><is_parent>false</is_parent><name>男装</name></item_cat>"
-                              u"</item_cats></itemcats_get_response>")
-        << QString::fromUtf16(u"16|1|女装/女士精品;30|0|男装");
-    QTest::newRow("without itemcats_get_response")
-        << QStringLiteral("<item_cats><item_cat><cid>1</cid><is_parent>true</is_parent><name>a</name></item_cat></item_cats>")
-        << "1|1|a";
-    QTest::newRow("item_cat at the top, several roots")
-        << QStringLiteral("<item_cat><cid>1</cid><name>a</name></item_cat><item_cat><cid>2</cid><name>b</name></item_cat>")
-        << "1|0|a;2|0|b";
-    QTest::newRow("fields in any order")
-        << QStringLiteral("<item_cats><item_cat><name>a</name><is_parent>true</is_parent><cid>7</cid></item_cat></item_cats>")
-        << "7|1|a";
+    QTest::newRow("full answer") << QString::fromUtf16(
+        u"<?xml version=\"1.0\" encoding=\"utf-8\"?><itemcats_get_response><item_cats>"
+        u"<item_cat><cid>16</cid><is_parent>true</is_parent><name>女装/女士精品</name></item_cat>"
+        u"<item_cat><cid>30</cid><is_parent>false</is_parent><name>男装</name></item_cat>"
+        u"</item_cats></itemcats_get_response>")
+                                 << QString::fromUtf16(u"16|1|女装/女士精品;30|0|男装");
+    QTest::newRow("without itemcats_get_response") << QStringLiteral(
+        "<item_cats><item_cat><cid>1</cid><is_parent>true</is_parent><name>a</name></item_cat></item_cats>")
+                                                   << "1|1|a";
+    QTest::newRow("item_cat at the top, several roots") << QStringLiteral(
+        "<item_cat><cid>1</cid><name>a</name></item_cat><item_cat><cid>2</cid><name>b</name></item_cat>")
+                                                        << "1|0|a;2|0|b";
+    QTest::newRow("fields in any order") << QStringLiteral(
+        "<item_cats><item_cat><name>a</name><is_parent>true</is_parent><cid>7</cid></item_cat></item_cats>")
+                                         << "7|1|a";
     QTest::newRow("other elements between")
         << QStringLiteral("<itemcats_get_response><total>2</total><item_cats><note/>"
                           "<item_cat><parent_cid>0</parent_cid><cid>1</cid><x><cid>99</cid></x><name>a</name>"
@@ -74,10 +74,11 @@ void TestCategoryAnswer::shapes_data()
                           "<item_cat><cid>4</cid><is_parent>1</is_parent></item_cat>"
                           "<item_cat><cid>5</cid><is_parent>true</is_parent></item_cat></item_cats>")
         << "1|0|;2|0|;3|0|;4|0|;5|1|";
-    QTest::newRow("entities in names")
-        << QStringLiteral("<item_cats><item_cat><cid>1</cid><name>A &amp; B &#x7537;</name></item_cat></item_cats>")
-        << QString::fromUtf16(u"1|0|A & B 男");
-    QTest::newRow("empty item_cats") << QStringLiteral("<itemcats_get_response><item_cats/></itemcats_get_response>") << "";
+    QTest::newRow("entities in names") << QStringLiteral(
+        "<item_cats><item_cat><cid>1</cid><name>A &amp; B &#x7537;</name></item_cat></item_cats>")
+                                       << QString::fromUtf16(u"1|0|A & B 男");
+    QTest::newRow("empty item_cats") << QStringLiteral("<itemcats_get_response><item_cats/></itemcats_get_response>")
+                                     << "";
     QTest::newRow("error answer of the server")
         << QStringLiteral("<error_response><code>7</code><msg>App Call Limited</msg></error_response>") << "";
     QTest::newRow("HTML error page") << QStringLiteral("<html><body><h1>404 Not Found</h1></body></html>") << "";
@@ -103,12 +104,24 @@ void TestCategoryAnswer::bytesReadAsUtf8ToTextReadsThem_data()
     QTest::newRow("ASCII") << QByteArray("Shoes &amp; bags") << QStringLiteral("Shoes & bags");
     QTest::newRow("Chinese") << QString::fromUtf16(u"女装/女士精品").toUtf8() << QString::fromUtf16(u"女装/女士精品");
     QTest::newRow("two-byte") << QByteArray("caf\xC3\xA9") << QString::fromUtf16(u"café");
-    QTest::newRow("four-byte") << QByteArray("a\xF0\x9F\x98\x80" "b") << QString::fromUtf16(u"a\U0001F600b");
-    QTest::newRow("overlong two-byte") << QByteArray("a\xC1\xBF" "b") << u'a' + bad + bad + u'b';
-    QTest::newRow("surrogate") << QByteArray("a\xED\xA0\x80" "b") << u'a' + bad + bad + bad + u'b';
-    QTest::newRow("lone continuation byte") << QByteArray("a\x80" "b") << u'a' + bad + u'b';
-    QTest::newRow("bad continuation") << QByteArray("a\xE4\x41\x41" "b") << u'a' + bad + QStringLiteral("AAb");
-    QTest::newRow("FF") << QByteArray("a\xFF" "b") << u'a' + bad + u'b';
+    QTest::newRow("four-byte") << QByteArray("a\xF0\x9F\x98\x80"
+                                             "b")
+                               << QString::fromUtf16(u"a\U0001F600b");
+    QTest::newRow("overlong two-byte") << QByteArray("a\xC1\xBF"
+                                                     "b")
+                                       << u'a' + bad + bad + u'b';
+    QTest::newRow("surrogate") << QByteArray("a\xED\xA0\x80"
+                                             "b")
+                               << u'a' + bad + bad + bad + u'b';
+    QTest::newRow("lone continuation byte") << QByteArray("a\x80"
+                                                          "b")
+                                            << u'a' + bad + u'b';
+    QTest::newRow("bad continuation") << QByteArray("a\xE4\x41\x41"
+                                                    "b")
+                                      << u'a' + bad + QStringLiteral("AAb");
+    QTest::newRow("FF") << QByteArray("a\xFF"
+                                      "b")
+                        << u'a' + bad + u'b';
 }
 
 // The bytes as the fetch hands them on: what is not UTF-8 becomes replacement characters in the
@@ -118,7 +131,7 @@ void TestCategoryAnswer::bytesReadAsUtf8ToTextReadsThem()
     QFETCH(QByteArray, name);
     QFETCH(QString, text);
     const QByteArray answer = "<item_cats><item_cat><cid>12345678</cid><is_parent>true</is_parent><name>" + name
-                              + "</name></item_cat></item_cats>";
+        + "</name></item_cat></item_cats>";
     QCOMPARE(flatten(ReadCategoryAnswer(answer.constData())), QStringLiteral("12345678|1|") + text);
     QCOMPARE(flatten(ReadCategoryAnswer(Utf8ToText(answer.constData()))), QStringLiteral("12345678|1|") + text);
     // With a byte-order mark in front the answer reads the same.

@@ -51,7 +51,7 @@ void TestCategoryTree::topLevelAfterVersionAnswer()
     CMyTreeCtrl *tree = w.tree(Marketplace::Taobao);
     QTRY_COMPARE(w.title(), topStatus());
     // The root item is there and selected before the answer.
-    QCOMPARE(childTexts(tree, nullptr), QStringList{QString::fromUtf16(u"所有商品")});
+    QCOMPARE(childTexts(tree, nullptr), QStringList {QString::fromUtf16(u"所有商品")});
     QTreeWidgetItem *root = tree->topLevelItem(0);
     QCOMPARE(tree->currentItem(), root);
     QVERIFY(root->isSelected());
@@ -65,11 +65,13 @@ void TestCategoryTree::topLevelAfterVersionAnswer()
     QCOMPARE(iconImage(root->icon(0)), categoryPicture(0));
 
     QTRY_COMPARE(w.title(), product());
-    QCOMPARE(childTexts(tree, nullptr), (QStringList{QString::fromUtf16(u"所有商品"), QString::fromUtf16(u"女装/女士精品")}));
+    QCOMPARE(childTexts(tree, nullptr),
+             (QStringList {QString::fromUtf16(u"所有商品"), QString::fromUtf16(u"女装/女士精品")}));
     const QStringList targets = w.server.categoryTargets();
     QVERIFY2(targets.size() == 1, qPrintable(targets.join(QLatin1Char(' '))));
     QVERIFY2(QRegularExpression(QStringLiteral("^/taobao/tb_itemcats\\.php\\?parent_cid=0&timestamp=\\d+$"))
-                 .match(targets[0]).hasMatch(),
+                 .match(targets[0])
+                 .hasMatch(),
              qPrintable(targets[0]));
     // The Paipai tree is not touched by the start.
     QCOMPARE(w.tree(Marketplace::Paipai)->topLevelItemCount(), 0);
@@ -96,7 +98,7 @@ void TestCategoryTree::expandButtonLoadsChildren()
     QVERIFY(women->isExpanded());
     QCOMPARE(w.title(), clickStatus());
     QTRY_COMPARE(w.title(), product());
-    QCOMPARE(childTexts(tree, women), QStringList{QString::fromUtf16(u"半身裙")});
+    QCOMPARE(childTexts(tree, women), QStringList {QString::fromUtf16(u"半身裙")});
     QVERIFY(women->isExpanded());
     QCOMPARE(NodeOf(women)->childrenPending, 0);
     QCOMPARE(w.server.count(childRequests("16")), 1);
@@ -134,8 +136,13 @@ void TestCategoryTree::iconsFromTableAndInherited()
     QVERIFY(open(QString::fromUtf16(u"半身裙")));
     QVERIFY(open(QString::fromUtf16(u"未知类目")));
 
-    const struct { const char16_t *name; int icon; } expected[] = {
-        {u"女装/女士精品", 52}, {u"男装", 56}, {u"未知类目", 0}, {u"半身裙", 52}, {u"衬衫", 52}, {u"长裙", 52}, {u"其他", 0},
+    const struct
+    {
+        const char16_t *name;
+        int icon;
+    } expected[] = {
+        {u"女装/女士精品", 52}, {u"男装", 56}, {u"未知类目", 0}, {u"半身裙", 52},
+        {u"衬衫", 52},          {u"长裙", 52}, {u"其他", 0},
     };
     for (const auto &e : expected) {
         QTreeWidgetItem *item = findItem(tree, QString::fromUtf16(e.name));
@@ -156,13 +163,13 @@ void TestCategoryTree::childrenPending_data()
     QTest::addColumn<int>("children");
     QTest::addColumn<QString>("title");
 
-    QTest::newRow("categories") << CategoryScripts::answer({{QStringLiteral("1"), false, QStringLiteral("a")}}) << false << 0 << 1
-                                << product();
+    QTest::newRow("categories") << CategoryScripts::answer({{QStringLiteral("1"), false, QStringLiteral("a")}}) << false
+                                << 0 << 1 << product();
     QTest::newRow("no categories") << QByteArray("<itemcats_get_response/>") << false << 0 << 0 << product();
     QTest::newRow("not XML") << QByteArray("Internal Server Error") << false << 0 << 0 << product();
     QTest::newRow("empty answer") << QByteArray() << false << 1 << 0 << product();
-    QTest::newRow("failed transfer") << CategoryScripts::answer({{QStringLiteral("1"), false, QStringLiteral("a")}}) << true
-                                     << 1 << 0 << failure();
+    QTest::newRow("failed transfer") << CategoryScripts::answer({{QStringLiteral("1"), false, QStringLiteral("a")}})
+                                     << true << 1 << 0 << failure();
 }
 
 void TestCategoryTree::childrenPending()
@@ -209,9 +216,10 @@ void TestCategoryTree::twoClicksBeforeTheAnswer()
 {
     Panel w(standardCatalogue);
     QVERIFY(w.open());
-    w.server.setTaobao(QStringLiteral("16"),
-                       {{QStringLiteral("1623"), false, QStringLiteral("a")}, {QStringLiteral("1624"), false, QStringLiteral("b")}},
-                       400);
+    w.server.setTaobao(
+        QStringLiteral("16"),
+        {{QStringLiteral("1623"), false, QStringLiteral("a")}, {QStringLiteral("1624"), false, QStringLiteral("b")}},
+        400);
     CMyTreeCtrl *tree = w.tree(Marketplace::Taobao);
     QTreeWidgetItem *women = findItem(tree, QString::fromUtf16(u"女装/女士精品"));
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, buttonPoint(tree, women));
@@ -220,7 +228,7 @@ void TestCategoryTree::twoClicksBeforeTheAnswer()
     QCOMPARE(women->childCount(), 0);
     QCOMPARE(w.panel().requestsInFlight(), 1);
     QTRY_COMPARE(women->childCount(), 2);
-    QCOMPARE(childTexts(tree, women), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    QCOMPARE(childTexts(tree, women), (QStringList {QStringLiteral("a"), QStringLiteral("b")}));
     QCOMPARE(w.panel().requestsInFlight(), 0);
     QTRY_COMPARE(w.title(), product());
     // Another category's request, asked for after the second click, has arrived and been
@@ -229,7 +237,7 @@ void TestCategoryTree::twoClicksBeforeTheAnswer()
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, buttonPoint(tree, other));
     QTRY_COMPARE(other->childCount(), 1);
     QCOMPARE(w.server.count(childRequests("16")), 1);
-    QCOMPARE(childTexts(tree, women), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    QCOMPARE(childTexts(tree, women), (QStringList {QStringLiteral("a"), QStringLiteral("b")}));
 }
 
 void TestCategoryTree::doubleClickNeverRequests()
@@ -331,11 +339,14 @@ void TestCategoryTree::labelClickRequestsNoCategories()
     CMyTreeCtrl *tree = w.tree(Marketplace::Taobao);
     QTreeWidgetItem *women = findItem(tree, QString::fromUtf16(u"女装/女士精品"));
     QList<QPair<QTreeWidgetItem *, bool>> clicks;
-    connect(tree, &CMyTreeCtrl::nmClick, this, [&](QTreeWidgetItem *item, bool button) { clicks.append({item, button}); });
+    connect(tree, &CMyTreeCtrl::nmClick, this, [&](QTreeWidgetItem *item, bool button) {
+        clicks.append({item, button});
+    });
     w.setTitle(idle());
     // Label, icon, the space right of the label: all are the row, none is the button.
     const QRect r = tree->visualItemRect(women);
-    for (const QPoint p : {labelPoint(tree, women), QPoint(r.left() + 8, r.center().y()), QPoint(r.right() - 3, r.center().y())})
+    for (const QPoint p :
+         {labelPoint(tree, women), QPoint(r.left() + 8, r.center().y()), QPoint(r.right() - 3, r.center().y())})
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, p);
     QCOMPARE(clicks.size(), 3);
     for (const auto &c : clicks) {
@@ -359,8 +370,9 @@ void TestCategoryTree::labelClickOpensOrBringsBackListing()
     CWebTabCtrl *strip = tabs.strip();
     // The first listing tab of the start: all goods.
     QCOMPARE(tabs.count(), 1);
-    QCOMPARE(tabs.tabAt(0)->origin(), (ListingOrigin{Marketplace::Taobao, root}));
-    QVERIFY2(tabs.tabAt(0)->address().contains(QLatin1String("/taobao/tbk_items.php?sort=commissionVolume_desc&keyword=&cid=0&page_no=1&timestamp=")),
+    QCOMPARE(tabs.tabAt(0)->origin(), (ListingOrigin {Marketplace::Taobao, root}));
+    QVERIFY2(tabs.tabAt(0)->address().contains(
+                 QLatin1String("/taobao/tbk_items.php?sort=commissionVolume_desc&keyword=&cid=0&page_no=1&timestamp=")),
              qPrintable(tabs.tabAt(0)->address()));
 
     auto clickLabel = [&](QTreeWidgetItem *item) {
@@ -369,8 +381,10 @@ void TestCategoryTree::labelClickOpensOrBringsBackListing()
     clickLabel(men);
     QCOMPARE(tabs.count(), 2);
     QCOMPARE(strip->currentIndex(), 1);
-    QCOMPARE(tabs.tabAt(1)->origin(), (ListingOrigin{Marketplace::Taobao, men}));
-    QVERIFY(tabs.tabAt(1)->address().startsWith(w.settings->serverUrl() + QLatin1String("/taobao/tbk_items.php?sort=commissionVolume_desc&keyword=&cid=30&page_no=1&timestamp=")));
+    QCOMPARE(tabs.tabAt(1)->origin(), (ListingOrigin {Marketplace::Taobao, men}));
+    QVERIFY(tabs.tabAt(1)->address().startsWith(
+        w.settings->serverUrl()
+        + QLatin1String("/taobao/tbk_items.php?sort=commissionVolume_desc&keyword=&cid=30&page_no=1&timestamp=")));
     clickLabel(women);
     QCOMPARE(tabs.count(), 3);
     QCOMPARE(strip->currentIndex(), 2);
@@ -391,9 +405,9 @@ void TestCategoryTree::rightMostListingTab()
     QWidget host;
     auto *strip = new CWebTabCtrl(&host);
     CMyTreeCtrl taobao;
-    auto *a = new QTreeWidgetItem(&taobao, QStringList{QStringLiteral("a")});
-    auto *b = new QTreeWidgetItem(&taobao, QStringList{QStringLiteral("b")});
-    auto *c = new QTreeWidgetItem(&taobao, QStringList{QStringLiteral("c")});
+    auto *a = new QTreeWidgetItem(&taobao, QStringList {QStringLiteral("a")});
+    auto *b = new QTreeWidgetItem(&taobao, QStringList {QStringLiteral("b")});
+    auto *c = new QTreeWidgetItem(&taobao, QStringList {QStringLiteral("c")});
     ListingTabs tabs(strip, &host);
     auto addTab = [&](Marketplace market, QTreeWidgetItem *item) {
         tabs.OpenBlankListingTab(QString(), QStringLiteral("t"), {market, item}, false);
@@ -423,13 +437,13 @@ void TestCategoryTree::paipaiFirstSwitchOnly()
     QVERIFY(w.panel().paipaiTopLevelRequested());
     QCOMPARE(w.title(), topStatus());
     // The root item is there at once and selected, so that a Paipai search has its category.
-    QCOMPARE(childTexts(tree, nullptr), QStringList{QString::fromUtf16(u"所有商品")});
+    QCOMPARE(childTexts(tree, nullptr), QStringList {QString::fromUtf16(u"所有商品")});
     QCOMPARE(tree->currentItem(), tree->topLevelItem(0));
     QCOMPARE(NodeOf(tree->topLevelItem(0))->cid, QStringLiteral("0"));
     QCOMPARE(NodeOf(tree->topLevelItem(0))->childrenPending, 0);
     QTRY_COMPARE(w.title(), product());
     QCOMPARE(childTexts(tree, nullptr),
-             (QStringList{QString::fromUtf16(u"所有商品"), QString::fromUtf16(u"女装"), QString::fromUtf16(u"数码")}));
+             (QStringList {QString::fromUtf16(u"所有商品"), QString::fromUtf16(u"女装"), QString::fromUtf16(u"数码")}));
     QCOMPARE(w.server.count(QStringLiteral("/paipai/xmldata/0\\.xml")), 1);
 
     for (int i = 0; i < 3; ++i) {
@@ -458,8 +472,12 @@ void TestCategoryTree::filtersFollowMarketplace()
     Window w(standardCatalogue);
     QVERIFY(w.open());
     CQVRDlg &d = *w.dlg;
-    const QList<ControlId> taobaoOnly{ControlId::CreditFrom, ControlId::CreditTo, ControlId::AutoSend, ControlId::Guarantee, ControlId::Mall, ControlId::CashCoupon, ControlId::CashOnDelivery, ControlId::RealDescribe, ControlId::SevenDaysReturn, ControlId::VipCard, ControlId::Overseas};
-    const QList<ControlId> shared{ControlId::Keyword, ControlId::Location, ControlId::SortOrder, ControlId::LowPrice, ControlId::HighPrice};
+    const QList<ControlId> taobaoOnly {ControlId::CreditFrom,     ControlId::CreditTo,     ControlId::AutoSend,
+                                       ControlId::Guarantee,      ControlId::Mall,         ControlId::CashCoupon,
+                                       ControlId::CashOnDelivery, ControlId::RealDescribe, ControlId::SevenDaysReturn,
+                                       ControlId::VipCard,        ControlId::Overseas};
+    const QList<ControlId> shared {ControlId::Keyword, ControlId::Location, ControlId::SortOrder, ControlId::LowPrice,
+                                   ControlId::HighPrice};
     d.control<QComboBox>(ControlId::CreditFrom)->setCurrentIndex(3);
     d.control<QComboBox>(ControlId::CreditTo)->setCurrentIndex(11);
     for (ControlId id : {ControlId::AutoSend, ControlId::CashOnDelivery, ControlId::Overseas})
@@ -467,8 +485,11 @@ void TestCategoryTree::filtersFollowMarketplace()
 
     auto state = [&] {
         QStringList s;
-        s << QString::number(d.control<QComboBox>(ControlId::CreditFrom)->currentIndex()) << QString::number(d.control<QComboBox>(ControlId::CreditTo)->currentIndex());
-        for (ControlId id : {ControlId::AutoSend, ControlId::Guarantee, ControlId::Mall, ControlId::CashCoupon, ControlId::CashOnDelivery, ControlId::RealDescribe, ControlId::SevenDaysReturn, ControlId::VipCard, ControlId::Overseas})
+        s << QString::number(d.control<QComboBox>(ControlId::CreditFrom)->currentIndex())
+          << QString::number(d.control<QComboBox>(ControlId::CreditTo)->currentIndex());
+        for (ControlId id : {ControlId::AutoSend, ControlId::Guarantee, ControlId::Mall, ControlId::CashCoupon,
+                             ControlId::CashOnDelivery, ControlId::RealDescribe, ControlId::SevenDaysReturn,
+                             ControlId::VipCard, ControlId::Overseas})
             s << QString::number(d.control<QCheckBox>(id)->isChecked());
         return s.join(QLatin1Char(','));
     };
@@ -540,7 +561,8 @@ void TestCategoryTree::everyNodeReleasedOnce()
         w.clickMarketTab(1);
         QTRY_COMPARE(w.tree(Marketplace::Paipai)->topLevelItemCount(), 3);
         QTreeWidgetItem *women = findItem(w.tree(Marketplace::Paipai), QString::fromUtf16(u"女装"));
-        QTest::mouseClick(w.tree(Marketplace::Paipai)->viewport(), Qt::LeftButton, {}, buttonPoint(w.tree(Marketplace::Paipai), women));
+        QTest::mouseClick(w.tree(Marketplace::Paipai)->viewport(), Qt::LeftButton, {},
+                          buttonPoint(w.tree(Marketplace::Paipai), women));
         QTRY_COMPARE(women->childCount(), 1);
         QTRY_COMPARE(w.title(), product());
         // Taobao: root + 3 + 2 + 1 + 1; Paipai: root + 2 + 1.

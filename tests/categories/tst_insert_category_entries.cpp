@@ -28,8 +28,8 @@ QByteArray answer(const QByteArray &prefix, int count)
 {
     QByteArray xml = "<itemcats_get_response><item_cats>";
     for (int i = 0; i < count; ++i)
-        xml += "<item_cat><cid>" + prefix + QByteArray::number(i) + "</cid><is_parent>true</is_parent><name>" + prefix +
-               QByteArray::number(i) + "</name></item_cat>";
+        xml += "<item_cat><cid>" + prefix + QByteArray::number(i) + "</cid><is_parent>true</is_parent><name>" + prefix
+            + QByteArray::number(i) + "</name></item_cat>";
     return xml + "</item_cats></itemcats_get_response>";
 }
 
@@ -64,7 +64,7 @@ QStringList cids(QTreeWidget *tree, QTreeWidgetItem *parent)
 
 CategoryItem *addParent(CMyTreeCtrl &tree, const QString &cid, int iconIndex)
 {
-    auto *item = new CategoryItem(cid, CategoryNode{1, 1, cid, iconIndex});
+    auto *item = new CategoryItem(cid, CategoryNode {1, 1, cid, iconIndex});
     tree.decorateItem(item);
     tree.addTopLevelItem(item);
     return item;
@@ -187,7 +187,8 @@ void TestInsertCategoryEntries::sameParentWaitsItsTurn()
     tree.show();
     CategoryItem *parent = addParent(tree, QStringLiteral("p"), 0);
     QStringList order;
-    InsertCategoryEntries(entries(QStringLiteral("a"), kLarge), true, &tree, parent, [&] { order << QStringLiteral("a"); });
+    InsertCategoryEntries(entries(QStringLiteral("a"), kLarge), true, &tree, parent,
+                          [&] { order << QStringLiteral("a"); });
     InsertCategoryEntries(entries(QStringLiteral("b"), 3), true, &tree, parent, [&] { order << QStringLiteral("b"); });
     // The second answer waits for the first to end, small as it is.
     QVERIFY(order.isEmpty());
@@ -260,7 +261,7 @@ void TestInsertCategoryEntries::textAnswerGoesInOverTurns()
 void TestInsertCategoryEntries::textAnswersKeepTheirOrder()
 {
     CMyTreeCtrl tree;
-    auto *parent = new CategoryItem(QStringLiteral("p"), CategoryNode{1, 1, QStringLiteral("p"), 7});
+    auto *parent = new CategoryItem(QStringLiteral("p"), CategoryNode {1, 1, QStringLiteral("p"), 7});
     tree.addTopLevelItem(parent);
     const int n = int(kCategorySlice) + 200;
     const QByteArray first = answer("a", n);

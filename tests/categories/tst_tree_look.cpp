@@ -29,9 +29,9 @@ void TestTreeLook::treeLook()
 {
     CMyTreeCtrl tree;
     tree.resize(120, 200);
-    auto *shortItem = new QTreeWidgetItem(&tree, QStringList{QStringLiteral("a")});
-    auto *longItem = new QTreeWidgetItem(&tree, QStringList{QString(200, QLatin1Char('W'))});
-    auto *child = new QTreeWidgetItem(longItem, QStringList{QStringLiteral("c")});
+    auto *shortItem = new QTreeWidgetItem(&tree, QStringList {QStringLiteral("a")});
+    auto *longItem = new QTreeWidgetItem(&tree, QStringList {QString(200, QLatin1Char('W'))});
+    auto *child = new QTreeWidgetItem(longItem, QStringList {QStringLiteral("c")});
     tree.expandAll();
     tree.show();
     QVERIFY(QTest::qWaitForWindowExposed(&tree));
@@ -81,8 +81,8 @@ void TestTreeLook::selectionColours()
     other->setGeometry(0, 100, 200, 20);
     auto *tree = new CMyTreeCtrl(&window);
     tree->setGeometry(0, 0, 200, 100);
-    auto *unselected = new QTreeWidgetItem(tree, QStringList{QString::fromUtf16(u"男装男装")});
-    auto *selected = new QTreeWidgetItem(tree, QStringList{QString::fromUtf16(u"女装女装")});
+    auto *unselected = new QTreeWidgetItem(tree, QStringList {QString::fromUtf16(u"男装男装")});
+    auto *selected = new QTreeWidgetItem(tree, QStringList {QString::fromUtf16(u"女装女装")});
     selected->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     tree->setCurrentItem(selected);
     selected->setExpanded(open);
@@ -112,10 +112,10 @@ void TestTreeLook::selectionColours()
     if (enabled) {
         // Dark blue behind the whole row (the button's cell included), white text on it.
         const qsizetype blueCount = sel.count(blue);
-        const qsizetype whiteCount = std::count_if(sel.begin(), sel.end(), [](QRgb c) {
-            return qRed(c) >= 0xe0 && qGreen(c) >= 0xe0 && qBlue(c) >= 0xe0;
-        });
-        QVERIFY2(blueCount > sel.size() * 6 / 10, qPrintable(QStringLiteral("%1 of %2").arg(blueCount).arg(sel.size())));
+        const qsizetype whiteCount = std::count_if(
+            sel.begin(), sel.end(), [](QRgb c) { return qRed(c) >= 0xe0 && qGreen(c) >= 0xe0 && qBlue(c) >= 0xe0; });
+        QVERIFY2(blueCount > sel.size() * 6 / 10,
+                 qPrintable(QStringLiteral("%1 of %2").arg(blueCount).arg(sel.size())));
         QVERIFY2(whiteCount > 10, qPrintable(QString::number(whiteCount)));
         const QRect label = tree->visualItemRect(selected).translated(tree->viewport()->pos());
         QCOMPARE(image.pixel(int((label.right() - 3) * dpr), int(label.center().y() * dpr)), blue);

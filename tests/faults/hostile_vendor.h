@@ -29,9 +29,18 @@ inline QString zh(const char16_t *s)
     return QString::fromUtf16(s);
 }
 
-inline QString productTitle() { return zh(u"Quelvar网购助手"); }
-inline QString failureTitle() { return zh(u"数据读取失败，请重试"); }
-inline QString notFoundText() { return zh(u"抱歉，未找到您要搜索的商品。"); }
+inline QString productTitle()
+{
+    return zh(u"Quelvar网购助手");
+}
+inline QString failureTitle()
+{
+    return zh(u"数据读取失败，请重试");
+}
+inline QString notFoundText()
+{
+    return zh(u"抱歉，未找到您要搜索的商品。");
+}
 
 using Kind = ScriptedVendor::Kind;
 
@@ -47,7 +56,8 @@ inline QByteArray categoryAnswer(const QList<Cat> &before, const QByteArray &ins
     auto items = [](const QList<Cat> &cats) {
         QByteArray out;
         for (const Cat &c : cats)
-            out += "<item_cat><cid>" + c.cid + "</cid><is_parent>false</is_parent><name>" + c.name + "</name></item_cat>";
+            out += "<item_cat><cid>" + c.cid + "</cid><is_parent>false</is_parent><name>" + c.name
+                + "</name></item_cat>";
         return out;
     };
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?><itemcats_get_response><item_cats>" + items(before) + inside
@@ -125,8 +135,7 @@ struct HostileVendor : ScriptedVendor
 {
     HostileVendor()
         : ScriptedVendor(soundAnswer)
-    {
-    }
+    { }
 };
 
 // Resident memory of this process in MB: now (VmRSS) or at its peak (VmHWM).
@@ -141,8 +150,14 @@ inline qint64 residentMb(const char *field)
     }
     return -1;
 }
-inline qint64 residentNowMb() { return residentMb("VmRSS:"); }
-inline qint64 peakResidentMb() { return residentMb("VmHWM:"); }
+inline qint64 residentNowMb()
+{
+    return residentMb("VmRSS:");
+}
+inline qint64 peakResidentMb()
+{
+    return residentMb("VmHWM:");
+}
 // Starts the peak afresh from the current size.
 inline void resetPeakResident()
 {
@@ -157,8 +172,7 @@ struct Window
 {
     explicit Window(HostileVendor &vendor)
         : Window(vendor.host(), vendor)
-    {
-    }
+    { }
     // The primary server apart; the vendor is the fallback and the Paipai endpoint.
     Window(const QString &primaryHost, HostileVendor &vendor)
         : settings(primaryHost, vendor.host(), vendor.host())
@@ -166,7 +180,8 @@ struct Window
     {
         const QString none = QStringLiteral("127.0.0.1:1");
         dlg->listings().setResultPageSettings({none, none, none, QStringLiteral("http://127.0.0.1:1/stat.js"),
-                                     QStringLiteral("http://127.0.0.1:1/"), QStringLiteral("http://127.0.0.1:1/stat.gif")});
+                                               QStringLiteral("http://127.0.0.1:1/"),
+                                               QStringLiteral("http://127.0.0.1:1/stat.gif")});
         dlg->show();
     }
     ~Window() { close(); }

@@ -23,8 +23,14 @@ namespace {
 // About 4 MB on the wire: some 30 slices, a few seconds under the sanitizers.
 constexpr int kBig = 60000;
 
-QString topLevelStatus() { return zh(u"正在读取类目数据,请稍候..."); }
-QString expandStatus() { return zh(u"正在读取类目数据，请稍候..."); }
+QString topLevelStatus()
+{
+    return zh(u"正在读取类目数据,请稍候...");
+}
+QString expandStatus()
+{
+    return zh(u"正在读取类目数据，请稍候...");
+}
 
 QByteArray targetFor(const char *parentCid)
 {

@@ -79,7 +79,7 @@ void TestCloseWhileFetching::hundredCloses()
             // Categories of their own whose children are asked for, each its own request.
             QList<QTreeWidgetItem *> parents;
             for (int i = 1; i < kCategoryFetches; ++i) {
-                auto *item = new CategoryItem(QString::number(i), CategoryNode{1, 1, QString::number(i), 0});
+                auto *item = new CategoryItem(QString::number(i), CategoryNode {1, 1, QString::number(i), 0});
                 tree->addTopLevelItem(item);
                 parents << item;
                 dlg->categories().requestCategories(Marketplace::Taobao, item, QStringLiteral("fetching"));
@@ -88,7 +88,8 @@ void TestCloseWhileFetching::hundredCloses()
             auto answersHandled = [&] {
                 if (tree->topLevelItemCount() > ownItems)
                     return true;
-                return std::any_of(parents.begin(), parents.end(), [](QTreeWidgetItem *p) { return p->childCount() > 0; });
+                return std::any_of(parents.begin(), parents.end(),
+                                   [](QTreeWidgetItem *p) { return p->childCount() > 0; });
             };
             for (int i = 0; i < kPaipaiFetches; ++i) {
                 const QString query = PaipaiCategoryPath(QString::number(100 + i), MakeTimestamp());

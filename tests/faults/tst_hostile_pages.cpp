@@ -49,15 +49,18 @@ struct HostileSite
             }
             const QByteArray self = "http://127.0.0.1:" + QByteArray::number(server.port());
             r.body = "<html><head><title>1/40</title></head><body style=\"margin:0\">"
-                     "<a id=\"goods\" href=\"" + self + "/item.htm?id=marker\" style=\"position:absolute;"
-                     "left:0;top:0;width:200px;height:20px;display:block\">goods</a>"
-                     "<a id=\"newwin\" href=\"" + self + "/item.htm?id=newwin\" target=\"_blank\" style=\""
-                     "position:absolute;left:0;top:40px;width:200px;height:20px;display:block\">new window</a>"
+                     "<a id=\"goods\" href=\""
+                + self
+                + "/item.htm?id=marker\" style=\"position:absolute;"
+                  "left:0;top:0;width:200px;height:20px;display:block\">goods</a>"
+                  "<a id=\"newwin\" href=\""
+                + self
+                + "/item.htm?id=newwin\" target=\"_blank\" style=\""
+                  "position:absolute;left:0;top:40px;width:200px;height:20px;display:block\">new window</a>"
                 + QByteArray(markup).replace("OUT", self + "/item.htm?id=hostile") + "</body></html>";
             return r;
         })
-    {
-    }
+    { }
     QString listing() const { return QStringLiteral("http://%1/taobao/tbk_items.php?cid=0").arg(server.host()); }
     LoopbackServer server;
 };
@@ -109,14 +112,17 @@ void TestHostilePages::onlyTheUsersLinkLeaves_data()
 {
     QTest::addColumn<QByteArray>("markup");
     QTest::addColumn<Input>("input");
-    QTest::addColumn<QString>("hostile"); // a part of the address that must not leave; empty when the engine refuses it itself
+    QTest::addColumn<QString>(
+        "hostile"); // a part of the address that must not leave; empty when the engine refuses it itself
 
     // Foreign schemes, one click on the results where their link lies.
     const Input click = Input::ClickBackground;
-    QTest::newRow("smb share named chongzhi") << overlay("smb://127.0.0.1/share/chongzhi") << click << QStringLiteral("smb:");
+    QTest::newRow("smb share named chongzhi")
+        << overlay("smb://127.0.0.1/share/chongzhi") << click << QStringLiteral("smb:");
     QTest::newRow("mailto naming tbk_items.php")
         << overlay("mailto:a@example.com?subject=tbk_items.php") << click << QStringLiteral("mailto:");
-    QTest::newRow("ftp with both words") << overlay("ftp://127.0.0.1/chongzhi/tbk_items.php") << click << QStringLiteral("ftp:");
+    QTest::newRow("ftp with both words") << overlay("ftp://127.0.0.1/chongzhi/tbk_items.php") << click
+                                         << QStringLiteral("ftp:");
     QTest::newRow("unknown scheme") << overlay("quelvar-unknown://127.0.0.1/tbk_items.php") << click
                                     << QStringLiteral("quelvar-unknown:");
     // The engine itself refuses file addresses from a web page: they never reach the routing.
@@ -197,8 +203,8 @@ void TestHostilePages::userLinkKeys()
         const int before = int(desktop.opened.size());
         QTest::keyClick(inputWidget(&tab.browser), Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(desktop.opened.size(), before + 1, 20000);
-        QVERIFY(desktop.opened.last().contains(QLatin1String(id) == QLatin1String("goods") ? QStringLiteral("id=marker")
-                                                                                           : QStringLiteral("id=newwin")));
+        QVERIFY(desktop.opened.last().contains(
+            QLatin1String(id) == QLatin1String("goods") ? QStringLiteral("id=marker") : QStringLiteral("id=newwin")));
     }
 }
 
@@ -206,8 +212,8 @@ void TestHostilePages::hiddenWindows_data()
 {
     QTest::addColumn<QByteArray>("markup");
     // Each starts when the test says so, with the count of open windows watched.
-    QTest::newRow("100 windows at once")
-        << script("function start() { for (var i = 0; i < 100; ++i) window.open(''); document.title = 'done'; }");
+    QTest::newRow("100 windows at once") << script(
+        "function start() { for (var i = 0; i < 100; ++i) window.open(''); document.title = 'done'; }");
     QTest::newRow("200 windows one by one")
         << script("function start() { var n = 0; var t = setInterval(function () { window.open('');"
                   " if (++n === 200) { clearInterval(t); document.title = 'done'; } }, 5); }");

@@ -24,8 +24,14 @@ using namespace faulttest;
 using Mode = LoopbackServer::Response::Mode;
 
 namespace {
-QString topLevelStatus() { return zh(u"正在读取类目数据,请稍候..."); }
-QString loadingTitle() { return zh(u"正在载入数据,请稍候..."); }
+QString topLevelStatus()
+{
+    return zh(u"正在读取类目数据,请稍候...");
+}
+QString loadingTitle()
+{
+    return zh(u"正在载入数据,请稍候...");
+}
 
 constexpr qsizetype kHuge = 100 * 1024 * 1024;
 // Large answers just under the limits of their kinds: read whole, however they arrive.
@@ -107,7 +113,11 @@ QByteArray gbk(const QString &s)
 // Bytes that are no UTF-8: an overlong slash, a lone continuation byte, a surrogate, 0xFE/0xFF.
 QByteArray brokenUtf8()
 {
-    return QByteArray("a\xC0\xAF" "b\x80" "d\xED\xA0\x80" "e\xFE\xFF" "g");
+    return QByteArray("a\xC0\xAF"
+                      "b\x80"
+                      "d\xED\xA0\x80"
+                      "e\xFE\xFF"
+                      "g");
 }
 } // namespace
 
@@ -135,15 +145,16 @@ void TestHostileServers::categoryAnswers_data()
 
     const QByteArray women = zh(u"女装").toUtf8();
     const QByteArray men = zh(u"男装").toUtf8();
-    const QStringList both{zh(u"女装"), zh(u"男装")};
+    const QStringList both {zh(u"女装"), zh(u"男装")};
     const QByteArray sound = categoryAnswer({{"16", women}, {"30", men}});
     const QStringList none;
 
     // Under the limit: the categories on both sides of the padding are found, nothing else appears.
     QTest::newRow("15 MB") << categoryAnswer({{"16", women}}, padding(kLargeCategoryAnswer), {{"30", men}})
                            << int(Mode::Normal) << true << L({"16", "30"}) << both << productTitle();
-    QTest::newRow("15 MB, reset halfway") << categoryAnswer({{"16", women}}, padding(kLargeCategoryAnswer), {{"30", men}})
-                                          << int(Mode::ResetMidBody) << true << none << none << failureTitle();
+    QTest::newRow("15 MB, reset halfway")
+        << categoryAnswer({{"16", women}}, padding(kLargeCategoryAnswer), {{"30", men}}) << int(Mode::ResetMidBody)
+        << true << none << none << failureTitle();
     // Over the limit, as announced or as sent: a failed answer, read no further than the limit.
     QTest::newRow("100 MB") << categoryAnswer({{"16", women}}, padding(kHuge), {{"30", men}}) << int(Mode::Normal)
                             << false << none << none << failureTitle();
@@ -153,16 +164,16 @@ void TestHostileServers::categoryAnswers_data()
     // A cut or broken answer reads as far as it goes: the categories that ended before the cut or
     // the error are inserted, the one it fell in is not, and the window says it was an answer.
     QTest::newRow("truncated in a name") << sound.left(sound.indexOf(men) + 3) << int(Mode::Normal) << false
-                                         << L({"16"}) << QStringList{zh(u"女装")} << productTitle();
+                                         << L({"16"}) << QStringList {zh(u"女装")} << productTitle();
     QTest::newRow("truncated in a tag") << sound.left(sound.indexOf("<cid>30") + 3) << int(Mode::Normal) << false
                                         << L({"16"}) << none << productTitle();
-    QTest::newRow("mismatched end tag")
-        << categoryAnswer({{"16", women}}, "<item_cat><cid>30</cid></oops>", {{"40", men}}) << int(Mode::Normal)
-        << false << L({"16"}) << none << productTitle();
+    QTest::newRow("mismatched end tag") << categoryAnswer({{"16", women}}, "<item_cat><cid>30</cid></oops>",
+                                                          {{"40", men}})
+                                        << int(Mode::Normal) << false << L({"16"}) << none << productTitle();
     QTest::newRow("not XML") << QByteArray("\x89PNG\r\n\x1a\n\x01\x02\x03 garbage <<<>>> &&&", 28) << int(Mode::Normal)
                              << false << none << none << productTitle();
-    QTest::newRow("only a declaration") << QByteArray("<?xml version=\"1.0\"?>") << int(Mode::Normal) << false
-                                        << none << none << productTitle();
+    QTest::newRow("only a declaration") << QByteArray("<?xml version=\"1.0\"?>") << int(Mode::Normal) << false << none
+                                        << none << productTitle();
     // Wrong encodings: the cids (ASCII) survive whatever the names become.
     QTest::newRow("GBK instead of UTF-8") << categoryAnswer({{"16", gbk(zh(u"女装"))}, {"30", gbk(zh(u"男装"))}})
                                           << int(Mode::Normal) << false << L({"16", "30"}) << none << productTitle();
@@ -170,8 +181,9 @@ void TestHostileServers::categoryAnswers_data()
                                          << false << L({"16", "30"}) << none << productTitle();
     // A character cut short, or a five-byte form, becomes replacement characters; the "<" after
     // it stays markup, and both categories are read.
-    QTest::newRow("character cut before markup") << categoryAnswer({{"16", QByteArray("f\xE6\xB7")}, {"30", men}})
-                                                 << int(Mode::Normal) << false << L({"16", "30"}) << none << productTitle();
+    QTest::newRow("character cut before markup")
+        << categoryAnswer({{"16", QByteArray("f\xE6\xB7")}, {"30", men}}) << int(Mode::Normal) << false
+        << L({"16", "30"}) << none << productTitle();
     QTest::newRow("five-byte form") << categoryAnswer({{"16", QByteArray("c\xF8\x88\x80\x80\x80")}, {"30", men}})
                                     << int(Mode::Normal) << false << L({"16", "30"}) << none << productTitle();
     // UTF-16 has a zero byte after "<": the answer reads as a text that holds no category.
@@ -181,7 +193,7 @@ void TestHostileServers::categoryAnswers_data()
                                         << none << none << productTitle();
     // The answer is read up to its first zero byte, as an answer cut there.
     QTest::newRow("zero byte inside") << sound.left(sound.indexOf("<item_cat><cid>30")) + QByteArray(1, '\0')
-                                             + sound.mid(sound.indexOf("<item_cat><cid>30"))
+            + sound.mid(sound.indexOf("<item_cat><cid>30"))
                                       << int(Mode::Normal) << false << L({"16"}) << none << productTitle();
 }
 
@@ -204,9 +216,8 @@ void TestHostileServers::categoryAnswers()
     {
         Window w(vendor);
         QVERIFY(w.started());
-        Ticker ticker([&] {
-            return vendor.count(Kind::TaobaoCategories) == 1 && w.dlg->windowTitle() == topLevelStatus();
-        });
+        Ticker ticker(
+            [&] { return vendor.count(Kind::TaobaoCategories) == 1 && w.dlg->windowTitle() == topLevelStatus(); });
         QTRY_VERIFY_WITH_TIMEOUT(w.dlg->windowTitle() != topLevelStatus(), 240000);
         QCOMPARE(w.dlg->windowTitle(), title);
         QCOMPARE(w.topLevelCids(w.dlg->categories().tree(Marketplace::Taobao)), cids);
@@ -219,7 +230,8 @@ void TestHostileServers::categoryAnswers()
             qInfo("%s: %d ticks during the transfer, longest gap %lld ms, resident %lld MB before, peak %lld MB",
                   QTest::currentDataTag(), ticker.ticksDuring, ticker.longestGapMs, residentBefore, peakResidentMb());
         } else if (large) {
-            qInfo("%s: resident %lld MB before, peak %lld MB", QTest::currentDataTag(), residentBefore, peakResidentMb());
+            qInfo("%s: resident %lld MB before, peak %lld MB", QTest::currentDataTag(), residentBefore,
+                  peakResidentMb());
         }
         // The window still works: the timer goes on, and a category click opens its listing.
         const int ticks = ticker.ticks;
@@ -241,8 +253,8 @@ void TestHostileServers::paipaiAnswers_data()
     QTest::addColumn<bool>("notFound");
 
     const QByteArray sound = paipaiAnswer({"rec-1", "rec-2"});
-    QTest::newRow("31 MB") << paipaiAnswer({"rec-1", "rec-2"}, padding(kLargePaipaiAnswer), {"rec-3"}) << int(Mode::Normal)
-                           << true << L({"rec-1", "rec-2", "rec-3"}) << false;
+    QTest::newRow("31 MB") << paipaiAnswer({"rec-1", "rec-2"}, padding(kLargePaipaiAnswer), {"rec-3"})
+                           << int(Mode::Normal) << true << L({"rec-1", "rec-2", "rec-3"}) << false;
     // A failed fetch reads as an answer without results.
     QTest::newRow("31 MB, reset halfway") << paipaiAnswer({"rec-1"}, padding(kLargePaipaiAnswer), {"rec-3"})
                                           << int(Mode::ResetMidBody) << true << QStringList() << true;
@@ -255,16 +267,16 @@ void TestHostileServers::paipaiAnswers_data()
     QTest::newRow("closed mid-body") << sound << int(Mode::CloseMidBody) << false << QStringList() << true;
     // A cut or broken answer shows the records that ended before the cut or the error, never
     // the half of the one it fell in.
-    QTest::newRow("truncated in a record") << sound.left(sound.indexOf("rec-2") + 3) << int(Mode::Normal) << false
-                                           << L({"rec-1"}) << false;
-    QTest::newRow("truncated before any record") << sound.left(sound.indexOf("<record>") + 4) << int(Mode::Normal)
-                                                 << false << QStringList() << true;
+    QTest::newRow("truncated in a record")
+        << sound.left(sound.indexOf("rec-2") + 3) << int(Mode::Normal) << false << L({"rec-1"}) << false;
+    QTest::newRow("truncated before any record")
+        << sound.left(sound.indexOf("<record>") + 4) << int(Mode::Normal) << false << QStringList() << true;
     QTest::newRow("mismatched end tag") << paipaiAnswer({"rec-1"}, "<record><text>rec-2</txet></record>", {"rec-3"})
                                         << int(Mode::Normal) << false << L({"rec-1"}) << false;
     // Fields missing or empty: the item is still shown, with nothing where they would be.
     QTest::newRow("record without picture or link")
-        << paipaiAnswer({"rec-1"}, "<record><text>rec-2</text><img></img><imgL/><credit/></record>") << int(Mode::Normal)
-        << false << L({"rec-1", "rec-2"}) << false;
+        << paipaiAnswer({"rec-1"}, "<record><text>rec-2</text><img></img><imgL/><credit/></record>")
+        << int(Mode::Normal) << false << L({"rec-1", "rec-2"}) << false;
     QTest::newRow("not XML, with imgL") << QByteArray("imgL \x01\x02\xFF garbage <<<>>> &&&") << int(Mode::Normal)
                                         << false << QStringList() << false;
     // Wrong encodings: the ASCII markers survive whatever the Chinese becomes.
@@ -273,8 +285,8 @@ void TestHostileServers::paipaiAnswers_data()
     QTest::newRow("invalid GBK bytes") << paipaiAnswer({QByteArray("rec-1 \x81\x20\xFF\x80\xFE"), "rec-2 \x81"})
                                        << int(Mode::Normal) << false << L({"rec-1", "rec-2"}) << false;
     // The body is handed on up to its first zero byte: UTF-16 ends after one character.
-    QTest::newRow("UTF-16") << utf16le(QString::fromLatin1(sound), true) << int(Mode::Normal) << false
-                            << QStringList() << true;
+    QTest::newRow("UTF-16") << utf16le(QString::fromLatin1(sound), true) << int(Mode::Normal) << false << QStringList()
+                            << true;
 }
 
 void TestHostileServers::paipaiAnswers()
@@ -295,7 +307,9 @@ void TestHostileServers::paipaiAnswers()
     QVERIFY(w.started());
     w.showPaipai();
     QTRY_COMPARE_WITH_TIMEOUT(w.topLevelCids(w.dlg->categories().tree(Marketplace::Paipai)), L({"16"}), 30000);
-    w.dlg->categories().tree(Marketplace::Paipai)->setCurrentItem(w.dlg->categories().tree(Marketplace::Paipai)->topLevelItem(1));
+    w.dlg->categories()
+        .tree(Marketplace::Paipai)
+        ->setCurrentItem(w.dlg->categories().tree(Marketplace::Paipai)->topLevelItem(1));
     w.dlg->control<QPushButton>(ControlId::PaipaiSearch)->click();
     CExplorer *b = w.dlg->listingTabs().current()->view();
     QVERIFY(b);
@@ -349,7 +363,8 @@ void TestHostileServers::silentServer()
         QTRY_COMPARE_WITH_TIMEOUT(w->topLevelCids(w->dlg->categories().tree(Marketplace::Paipai)), L({"16"}), 30000);
         QTRY_COMPARE_WITH_TIMEOUT(w->topLevelCids(w->dlg->categories().tree(Marketplace::Taobao)), L({"16"}), 30000);
         QCOMPARE(w->dlg->windowTitle(), productTitle());
-        w->dlg->listings().showCategoryListing(Marketplace::Paipai, w->dlg->categories().tree(Marketplace::Paipai)->topLevelItem(1));
+        w->dlg->listings().showCategoryListing(Marketplace::Paipai,
+                                               w->dlg->categories().tree(Marketplace::Paipai)->topLevelItem(1));
         waiting = loadingTitle();
     }
     QTRY_COMPARE_WITH_TIMEOUT(vendor.count(Kind(kind)), 1, 30000);
@@ -401,12 +416,15 @@ int silentServerRun(int argc, char **argv)
         dlg.show();
         if (QTest::qWaitFor([&] { return dlg.listingTabs().count() == 1; }, 30000)) {
             // A Paipai listing of the Taobao root: the Paipai tree stays out of it.
-            dlg.listings().showCategoryListing(Marketplace::Paipai, dlg.categories().tree(Marketplace::Taobao)->topLevelItem(0));
+            dlg.listings().showCategoryListing(Marketplace::Paipai,
+                                               dlg.categories().tree(Marketplace::Taobao)->topLevelItem(0));
             // Both requests wait, and the version worker has ended.
-            if (QTest::qWaitFor([&] {
-                    return vendor.count(Kind::TaobaoCategories) == 1 && vendor.count(Kind::PaipaiSearch) == 1
-                        && hub.runningWorkers() == 2;
-                }, 30000)) {
+            if (QTest::qWaitFor(
+                    [&] {
+                        return vendor.count(Kind::TaobaoCategories) == 1 && vendor.count(Kind::PaipaiSearch) == 1
+                            && hub.runningWorkers() == 2;
+                    },
+                    30000)) {
                 code = 0;
                 fputs("closed while waiting\n", stdout);
                 fflush(stdout);

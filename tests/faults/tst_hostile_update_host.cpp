@@ -31,7 +31,10 @@ using Mode = LoopbackServer::Response::Mode;
 
 namespace {
 
-QString newerVersionText() { return zh(u"发现新版本,建议您更新"); }
+QString newerVersionText()
+{
+    return zh(u"发现新版本,建议您更新");
+}
 
 // How a hostile server sends `body`: the named misbehaviour of the rows below.
 LoopbackServer::Response hostile(const QString &how, const QByteArray &body)
@@ -156,7 +159,8 @@ void TestHostileUpdateHost::versionCheckFallsBack()
     QCOMPARE(versionLabel(w), newerVersionText());
     QVERIFY(updateButton(w)->isVisible());
     QCOMPARE(w.settings.serverHost(), backup.host());
-    QTRY_COMPARE_WITH_TIMEOUT(w.topLevelCids(w.dlg->categories().tree(Marketplace::Taobao)), QStringList{QStringLiteral("16")}, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.topLevelCids(w.dlg->categories().tree(Marketplace::Taobao)),
+                              QStringList {QStringLiteral("16")}, 30000);
     QCOMPARE(w.dlg->windowTitle(), productTitle());
     QCOMPARE(primary.count(Kind::Version), 1);
     QCOMPARE(primary.count(Kind::TaobaoCategories), 0);
@@ -240,7 +244,8 @@ void TestHostileUpdateHost::fifoTempDatNeverHoldsTheClose()
     QTRY_VERIFY_WITH_TIMEOUT(updateButton(*w)->isVisible(), 20000);
     QTest::mouseClick(updateButton(*w), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(versionLabel(*w).startsWith(zh(u"已下载 ")), 20000);
-    struct stat st{};
+    struct stat st
+    { };
     QCOMPARE(::lstat(fifo.constData(), &st), 0);
     QVERIFY(S_ISREG(st.st_mode));
     QVERIFY(w->hub.runningWorkers() >= 1);

@@ -15,14 +15,14 @@ namespace PaipaiAnswer {
 inline QString record(int i)
 {
     const QString n = QString::number(i);
-    return QStringLiteral("<record><text>") + QString::fromUtf16(u"女装 连衣裙 第") + n +
-           QString::fromUtf16(u"款</text><img>http://img.example/item/p") + n +
-           QStringLiteral(".jpg.2.jpg</img><imgL>http://img.example/item/p") + n +
-           QStringLiteral(".jpg</imgL><link>http://goods.example/item/") + n + QStringLiteral("</link><commid>C") + n +
-           QString::fromUtf16(u"</commid><nick>卖家") + n + QStringLiteral("</nick><shoplink>") +
-           QString::number(10000 + i) + QStringLiteral("</shoplink><credit>http://img.example/credit/seller") +
-           QString::number(i % 20 + 1) + QStringLiteral(".gif</credit><expressprice>10.00</expressprice><money>") +
-           QString::number(i) + QString::fromUtf16(u".50</money><addr>浙江 杭州</addr></record>");
+    return QStringLiteral("<record><text>") + QString::fromUtf16(u"女装 连衣裙 第") + n
+        + QString::fromUtf16(u"款</text><img>http://img.example/item/p") + n
+        + QStringLiteral(".jpg.2.jpg</img><imgL>http://img.example/item/p") + n
+        + QStringLiteral(".jpg</imgL><link>http://goods.example/item/") + n + QStringLiteral("</link><commid>C") + n
+        + QString::fromUtf16(u"</commid><nick>卖家") + n + QStringLiteral("</nick><shoplink>")
+        + QString::number(10000 + i) + QStringLiteral("</shoplink><credit>http://img.example/credit/seller")
+        + QString::number(i % 20 + 1) + QStringLiteral(".gif</credit><expressprice>10.00</expressprice><money>")
+        + QString::number(i) + QString::fromUtf16(u".50</money><addr>浙江 杭州</addr></record>");
 }
 
 inline QString text(int records)

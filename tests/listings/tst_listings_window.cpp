@@ -126,10 +126,11 @@ void TestListingsWindow::taobaoSearchAndPager()
     QVERIFY(b);
     const int slot = w.currentTab()->slot();
     QCOMPARE(w.tabs().strip()->tabText(w.tabs().strip()->currentIndex()), zh(u"所有商品"));
-    const QString expectedStart = w.settings.serverUrl() +
-        zh(u"/taobao/tbk_items.php?cid=0&area=江苏,浙江,上海&sort=commissionVolume_desc&keyword=&auto_send=false");
+    const QString expectedStart = w.settings.serverUrl()
+        + zh(u"/taobao/tbk_items.php?cid=0&area=江苏,浙江,上海&sort=commissionVolume_desc&keyword=&auto_send=false");
     QVERIFY2(w.tab(slot)->address().startsWith(expectedStart), qPrintable(w.tab(slot)->address()));
-    QVERIFY(w.tab(slot)->address().contains(QStringLiteral("&start_credit=1heart&end_credit=5goldencrown&page_no=1&timestamp=")));
+    QVERIFY(w.tab(slot)->address().contains(
+        QStringLiteral("&start_credit=1heart&end_credit=5goldencrown&page_no=1&timestamp=")));
 
     // The pager follows the listing's title "page/total".
     QTRY_VERIFY_WITH_TIMEOUT(w.count(slot) != 0, 30000);
@@ -140,30 +141,35 @@ void TestListingsWindow::taobaoSearchAndPager()
     QVERIFY2(w.count(slot) > 2, "the demo listing of all goods has more than two pages");
     QCOMPARE(w.pageList()->count(), w.count(slot));
     QCOMPARE(w.pageList()->currentIndex(), 0);
-    QVERIFY(!w.enabled(ControlId::FirstPage) && !w.enabled(ControlId::PrevPage) && w.enabled(ControlId::NextPage) && w.enabled(ControlId::LastPage));
+    QVERIFY(!w.enabled(ControlId::FirstPage) && !w.enabled(ControlId::PrevPage) && w.enabled(ControlId::NextPage)
+            && w.enabled(ControlId::LastPage));
 
     // Next page: the address read back encoded keeps its escapes; only page and timestamp change.
     const QString before = w.tab(slot)->shownAddress();
     QVERIFY2(before.contains(QStringLiteral("%E6%B1%9F%E8%8B%8F")), qPrintable(before));
     w.click(ControlId::NextPage);
     QCOMPARE(w.page(slot), 2);
-    QVERIFY(w.tab(slot)->address().startsWith(before.left(before.indexOf(QStringLiteral("page_no"))) + QStringLiteral("page_no=2&timestamp=")));
+    QVERIFY(w.tab(slot)->address().startsWith(before.left(before.indexOf(QStringLiteral("page_no")))
+                                              + QStringLiteral("page_no=2&timestamp=")));
     QTRY_VERIFY_WITH_TIMEOUT(w.tab(slot)->shownAddress().contains(QStringLiteral("page_no=2&")), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(b->title().startsWith(QStringLiteral("2/")), 30000);
     QCOMPARE(w.pageList()->currentIndex(), 1);
-    QVERIFY(w.enabled(ControlId::FirstPage) && w.enabled(ControlId::PrevPage) && w.enabled(ControlId::NextPage) && w.enabled(ControlId::LastPage));
+    QVERIFY(w.enabled(ControlId::FirstPage) && w.enabled(ControlId::PrevPage) && w.enabled(ControlId::NextPage)
+            && w.enabled(ControlId::LastPage));
 
     // Last page, then a re-sort: page 1 in the new order, the count kept.
     w.click(ControlId::LastPage);
     QCOMPARE(w.page(slot), w.count(slot));
     QVERIFY(w.enabled(ControlId::FirstPage) && !w.enabled(ControlId::NextPage));
-    QTRY_VERIFY_WITH_TIMEOUT(w.tab(slot)->shownAddress().contains(QStringLiteral("page_no=%1&").arg(w.count(slot))), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.tab(slot)->shownAddress().contains(QStringLiteral("page_no=%1&").arg(w.count(slot))),
+                             30000);
     const int count = w.count(slot);
     w.dlg->control<QComboBox>(ControlId::SortOrder)->setCurrentIndex(2);
     w.dlg->OnCbnSelchangeSortCombo();
     QCOMPARE(w.page(slot), 1);
     QCOMPARE(w.count(slot), count);
-    QVERIFY2(w.tab(slot)->address().contains(QStringLiteral("&sort=price_desc&keyword=&")), qPrintable(w.tab(slot)->address()));
+    QVERIFY2(w.tab(slot)->address().contains(QStringLiteral("&sort=price_desc&keyword=&")),
+             qPrintable(w.tab(slot)->address()));
     QVERIFY(w.tab(slot)->address().contains(QStringLiteral("%E6%B1%9F%E8%8B%8F")));
     QTRY_VERIFY_WITH_TIMEOUT(!logLines(srv, QStringLiteral("sort=price_desc")).isEmpty(), 30000);
 }
@@ -184,9 +190,10 @@ void TestListingsWindow::paipaiSearchPagesAndSorts()
     QVERIFY(b);
     const int slot = w.currentTab()->slot();
     QCOMPARE(w.currentTab()->origin().market, Marketplace::Paipai);
-    QVERIFY2(w.tab(slot)->address().startsWith(zh(u"/xml?ac=1&cluster=1&NewProp=&Property=&sClassid=0&OrderStyle=80&PageSize=39&Address=&"
-                                   u"SaleType=&Degree2=&AuthType=&BeginPrice=&EndPrice=&KeyWord=特价&OnlineState=2"
-                                   u"&PayType1=&PageNum=1&t=")),
+    QVERIFY2(w.tab(slot)->address().startsWith(
+                 zh(u"/xml?ac=1&cluster=1&NewProp=&Property=&sClassid=0&OrderStyle=80&PageSize=39&Address=&"
+                    u"SaleType=&Degree2=&AuthType=&BeginPrice=&EndPrice=&KeyWord=特价&OnlineState=2"
+                    u"&PayType1=&PageNum=1&t=")),
              qPrintable(w.tab(slot)->address()));
 
     // The written page's title gives 99 pages; the caption is back.
@@ -213,7 +220,8 @@ void TestListingsWindow::paipaiSearchPagesAndSorts()
     w.click(ControlId::LastPage);
     QCOMPARE(w.page(slot), 99);
     QVERIFY(w.tab(slot)->address().contains(QStringLiteral("&PageNum=99&t=")));
-    QVERIFY(w.enabled(ControlId::FirstPage) && w.enabled(ControlId::PrevPage) && !w.enabled(ControlId::NextPage) && !w.enabled(ControlId::LastPage));
+    QVERIFY(w.enabled(ControlId::FirstPage) && w.enabled(ControlId::PrevPage) && !w.enabled(ControlId::NextPage)
+            && !w.enabled(ControlId::LastPage));
     QTRY_VERIFY_WITH_TIMEOUT(!logLines(srv, QStringLiteral("&PageNum=99&t=")).isEmpty(), 30000);
 
     // A page from the list, then re-sorting from there.
@@ -224,7 +232,8 @@ void TestListingsWindow::paipaiSearchPagesAndSorts()
     w.dlg->OnCbnSelchangeSortCombo();
     QCOMPARE(w.page(slot), 1);
     QCOMPARE(w.count(slot), 99);
-    QVERIFY2(w.tab(slot)->address().contains(QStringLiteral("&OrderStyle=24&PageSize=39&")), qPrintable(w.tab(slot)->address()));
+    QVERIFY2(w.tab(slot)->address().contains(QStringLiteral("&OrderStyle=24&PageSize=39&")),
+             qPrintable(w.tab(slot)->address()));
     QVERIFY(w.tab(slot)->address().contains(QStringLiteral("&PageNum=1&t=")));
     QTRY_VERIFY_WITH_TIMEOUT(!logLines(srv, QStringLiteral("OrderStyle=24")).isEmpty(), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(w.dlg->windowTitle(), zh(u"Quelvar网购助手"), 30000);
@@ -242,7 +251,7 @@ void TestListingsWindow::resultPageRunsNoScript()
     });
     BundledWindow w(srv, paipai.host());
     QVERIFY(w.started());
-    auto *item = new CategoryItem(QStringLiteral("cat"), CategoryNode{0, 0, QStringLiteral("77"), 0});
+    auto *item = new CategoryItem(QStringLiteral("cat"), CategoryNode {0, 0, QStringLiteral("77"), 0});
     w.tree(Marketplace::Paipai)->addTopLevelItem(item);
     w.dlg->listings().showCategoryListing(Marketplace::Paipai, item);
     CExplorer *b = w.current();
@@ -281,7 +290,7 @@ void TestListingsWindow::lateAnswerWritesNothing()
     BundledWindow w(srv, paipai.host());
     QVERIFY(w.started());
     QTRY_COMPARE_WITH_TIMEOUT(w.dlg->windowTitle(), zh(u"Quelvar网购助手"), 30000);
-    auto *item = new CategoryItem(QStringLiteral("cat"), CategoryNode{0, 0, QStringLiteral("77"), 0});
+    auto *item = new CategoryItem(QStringLiteral("cat"), CategoryNode {0, 0, QStringLiteral("77"), 0});
     w.tree(Marketplace::Paipai)->addTopLevelItem(item);
     w.dlg->listings().showCategoryListing(Marketplace::Paipai, item);
     const int slot = w.currentTab()->slot();
@@ -335,7 +344,8 @@ void TestListingsWindow::pagerShowsTheCurrentTab()
     QCOMPARE(w.currentTab()->slot(), a);
     QCOMPARE(w.pageList()->count(), 4);
     QCOMPARE(w.pageList()->currentIndex(), 2);
-    QVERIFY(w.enabled(ControlId::FirstPage) && w.enabled(ControlId::PrevPage) && w.enabled(ControlId::NextPage) && w.enabled(ControlId::LastPage));
+    QVERIFY(w.enabled(ControlId::FirstPage) && w.enabled(ControlId::PrevPage) && w.enabled(ControlId::NextPage)
+            && w.enabled(ControlId::LastPage));
 
     // The lowest page number a title can give selects no entry (and its index does not wrap).
     w.tabs().SelectBrowserTab(w.tabs().strip()->count() - 1);

@@ -37,28 +37,28 @@ void TestPager::titles_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<bool>("taken");
     QTest::addColumn<PageState>("state");
-    QTest::newRow("about:blank") << "about:blank" << false << PageState{};
-    QTest::newRow("http address") << "http://127.0.0.1:8660/taobao/tbk_items.php?page_no=1" << false << PageState{};
-    QTest::newRow("address without t") << "http://1.2.3.4/9/9" << false << PageState{};
+    QTest::newRow("about:blank") << "about:blank" << false << PageState {};
+    QTest::newRow("http address") << "http://127.0.0.1:8660/taobao/tbk_items.php?page_no=1" << false << PageState {};
+    QTest::newRow("address without t") << "http://1.2.3.4/9/9" << false << PageState {};
     // What the engine shows for a page without a title: its address without the scheme.
-    QTest::newRow("schemeless address with port") << "127.0.0.1:8660/1/400" << false << PageState{};
-    QTest::newRow("schemeless host and path") << "example.com/1/400" << false << PageState{};
-    QTest::newRow("schemeless bare host") << "127.0.0.1" << false << PageState{};
-    QTest::newRow("schemeless host:port") << "127.0.0.1:8660" << false << PageState{};
-    QTest::newRow("any t") << "1/4000 items" << false << PageState{};
-    QTest::newRow("1/4000") << "1/4000" << true << PageState{1, 99};
-    QTest::newRow("123 no slash") << "123" << true << PageState{0, 4};
-    QTest::newRow("3/120") << "3/120" << true << PageState{3, 4};
-    QTest::newRow("1/39") << "1/39" << true << PageState{1, 1};
-    QTest::newRow("1/40") << "1/40" << true << PageState{1, 2};
-    QTest::newRow("1/0") << "1/0" << true << PageState{1, 1};
-    QTest::newRow("1/3861 is 99") << "1/3861" << true << PageState{1, 99};
-    QTest::newRow("1/3822 is 98") << "1/3822" << true << PageState{1, 98};
-    QTest::newRow("blanks") << " 2 / 80" << true << PageState{2, 3};
-    QTest::newRow("empty") << "" << true << PageState{0, 1};
-    QTest::newRow("huge total") << "1/99999999999" << true << PageState{1, 99};
-    QTest::newRow("negative total") << "2/-100" << true << PageState{2, 1};
-    QTest::newRow("very negative total") << "1/-99999999999" << true << PageState{1, 1};
+    QTest::newRow("schemeless address with port") << "127.0.0.1:8660/1/400" << false << PageState {};
+    QTest::newRow("schemeless host and path") << "example.com/1/400" << false << PageState {};
+    QTest::newRow("schemeless bare host") << "127.0.0.1" << false << PageState {};
+    QTest::newRow("schemeless host:port") << "127.0.0.1:8660" << false << PageState {};
+    QTest::newRow("any t") << "1/4000 items" << false << PageState {};
+    QTest::newRow("1/4000") << "1/4000" << true << PageState {1, 99};
+    QTest::newRow("123 no slash") << "123" << true << PageState {0, 4};
+    QTest::newRow("3/120") << "3/120" << true << PageState {3, 4};
+    QTest::newRow("1/39") << "1/39" << true << PageState {1, 1};
+    QTest::newRow("1/40") << "1/40" << true << PageState {1, 2};
+    QTest::newRow("1/0") << "1/0" << true << PageState {1, 1};
+    QTest::newRow("1/3861 is 99") << "1/3861" << true << PageState {1, 99};
+    QTest::newRow("1/3822 is 98") << "1/3822" << true << PageState {1, 98};
+    QTest::newRow("blanks") << " 2 / 80" << true << PageState {2, 3};
+    QTest::newRow("empty") << "" << true << PageState {0, 1};
+    QTest::newRow("huge total") << "1/99999999999" << true << PageState {1, 99};
+    QTest::newRow("negative total") << "2/-100" << true << PageState {2, 1};
+    QTest::newRow("very negative total") << "1/-99999999999" << true << PageState {1, 1};
 }
 
 void TestPager::titles()
@@ -78,13 +78,13 @@ void TestPager::buttons_data()
 {
     QTest::addColumn<PageState>("state");
     QTest::addColumn<PagerButtons>("buttons");
-    QTest::newRow("not known") << PageState{0, 4} << PagerButtons{false, false, false, false};
-    QTest::newRow("fresh tab") << PageState{0, 0} << PagerButtons{false, false, false, false};
-    QTest::newRow("one page") << PageState{1, 1} << PagerButtons{false, false, false, false};
-    QTest::newRow("first of 99") << PageState{1, 99} << PagerButtons{false, false, true, true};
-    QTest::newRow("last of 99") << PageState{99, 99} << PagerButtons{true, true, false, false};
-    QTest::newRow("middle") << PageState{5, 99} << PagerButtons{true, true, true, true};
-    QTest::newRow("98 of 99") << PageState{98, 99} << PagerButtons{true, true, true, true};
+    QTest::newRow("not known") << PageState {0, 4} << PagerButtons {false, false, false, false};
+    QTest::newRow("fresh tab") << PageState {0, 0} << PagerButtons {false, false, false, false};
+    QTest::newRow("one page") << PageState {1, 1} << PagerButtons {false, false, false, false};
+    QTest::newRow("first of 99") << PageState {1, 99} << PagerButtons {false, false, true, true};
+    QTest::newRow("last of 99") << PageState {99, 99} << PagerButtons {true, true, false, false};
+    QTest::newRow("middle") << PageState {5, 99} << PagerButtons {true, true, true, true};
+    QTest::newRow("98 of 99") << PageState {98, 99} << PagerButtons {true, true, true, true};
 }
 
 void TestPager::buttons()
@@ -101,7 +101,7 @@ void TestPager::buttons()
 void TestPager::pageList()
 {
     QCOMPARE(PageListTexts(0), QStringList());
-    QCOMPARE(PageListTexts(1), QStringList{QString::fromUtf16(u"第1页")});
+    QCOMPARE(PageListTexts(1), QStringList {QString::fromUtf16(u"第1页")});
     const QStringList all = PageListTexts(99);
     QCOMPARE(all.size(), 99);
     QCOMPARE(all.first(), QString::fromUtf16(u"第1页"));
@@ -114,15 +114,15 @@ void TestPager::targets_data()
     QTest::addColumn<int>("target");
     QTest::addColumn<PageState>("state");
     QTest::addColumn<int>("page");
-    QTest::newRow("page n") << 7 << PageState{3, 99} << 7;
-    QTest::newRow("first") << 1 << PageState{3, 99} << 1;
-    QTest::newRow("last") << int(LastPage) << PageState{3, 99} << 99;
-    QTest::newRow("next from 98") << int(NextPage) << PageState{98, 99} << 99;
-    QTest::newRow("previous") << int(PrevPage) << PageState{3, 99} << 2;
-    QTest::newRow("last of 4") << int(LastPage) << PageState{1, 4} << 4;
+    QTest::newRow("page n") << 7 << PageState {3, 99} << 7;
+    QTest::newRow("first") << 1 << PageState {3, 99} << 1;
+    QTest::newRow("last") << int(LastPage) << PageState {3, 99} << 99;
+    QTest::newRow("next from 98") << int(NextPage) << PageState {98, 99} << 99;
+    QTest::newRow("previous") << int(PrevPage) << PageState {3, 99} << 2;
+    QTest::newRow("last of 4") << int(LastPage) << PageState {1, 4} << 4;
     // A title "-2147483648/..." or "2147483647/..." gives these pages; the steps must not wrap.
-    QTest::newRow("next from the highest number") << int(NextPage) << PageState{INT_MAX, 99} << INT_MAX;
-    QTest::newRow("previous from the lowest number") << int(PrevPage) << PageState{INT_MIN, 99} << INT_MIN;
+    QTest::newRow("next from the highest number") << int(NextPage) << PageState {INT_MAX, 99} << INT_MAX;
+    QTest::newRow("previous from the lowest number") << int(PrevPage) << PageState {INT_MIN, 99} << INT_MIN;
 }
 
 void TestPager::targets()
@@ -148,17 +148,18 @@ void TestPager::rewrites_data()
         "&Degree2=&AuthType=&BeginPrice=&EndPrice=&KeyWord=%E7%89%B9&OnlineState=2&PayType1=&PageNum=4&t=957");
     const QString paipaiKept = paipai.left(paipai.indexOf(u"PageNum"));
     QTest::newRow("taobao page 2, escapes kept")
-        << "taobaoPage" << taobao << "2" << std::optional<QString>(taobaoKept + QStringLiteral("page_no=2&timestamp=957"));
-    QTest::newRow("taobao page 99")
-        << "taobaoPage" << taobao << "99" << std::optional<QString>(taobaoKept + QStringLiteral("page_no=99&timestamp=957"));
-    QTest::newRow("taobao without page_no") << "taobaoPage" << QStringLiteral("http://h/x?cid=1") << "2"
-                                            << std::optional<QString>();
-    QTest::newRow("paipai page 99")
-        << "paipaiPage" << paipai << "99" << std::optional<QString>(paipaiKept + QStringLiteral("PageNum=99&t=957"));
-    QTest::newRow("paipai page 1")
-        << "paipaiPage" << paipai << "1" << std::optional<QString>(paipaiKept + QStringLiteral("PageNum=1&t=957"));
-    QTest::newRow("paipai without PageNum") << "paipaiPage" << QStringLiteral("/xml?ac=1") << "2"
-                                            << std::optional<QString>();
+        << "taobaoPage" << taobao << "2"
+        << std::optional<QString>(taobaoKept + QStringLiteral("page_no=2&timestamp=957"));
+    QTest::newRow("taobao page 99") << "taobaoPage" << taobao << "99"
+                                    << std::optional<QString>(taobaoKept + QStringLiteral("page_no=99&timestamp=957"));
+    QTest::newRow("taobao without page_no")
+        << "taobaoPage" << QStringLiteral("http://h/x?cid=1") << "2" << std::optional<QString>();
+    QTest::newRow("paipai page 99") << "paipaiPage" << paipai << "99"
+                                    << std::optional<QString>(paipaiKept + QStringLiteral("PageNum=99&t=957"));
+    QTest::newRow("paipai page 1") << "paipaiPage" << paipai << "1"
+                                   << std::optional<QString>(paipaiKept + QStringLiteral("PageNum=1&t=957"));
+    QTest::newRow("paipai without PageNum")
+        << "paipaiPage" << QStringLiteral("/xml?ac=1") << "2" << std::optional<QString>();
     QString resorted = taobaoKept;
     resorted.replace(zh(u"sort=price_asc"), zh(u"sort=credit_desc"));
     QTest::newRow("taobao re-sort from page 7")

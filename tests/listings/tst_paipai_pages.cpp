@@ -19,9 +19,9 @@ QString zh(const char16_t *s)
 
 ResultPageSettings testSettings()
 {
-    return {QStringLiteral("shop.test:1"),          QStringLiteral("img.test:2"),
-            QStringLiteral("qq.test:3"),            QStringLiteral("http://count.test/s.js"),
-            QStringLiteral("http://count.test/"),   QStringLiteral("http://count.test/p.gif")};
+    return {QStringLiteral("shop.test:1"),        QStringLiteral("img.test:2"),
+            QStringLiteral("qq.test:3"),          QStringLiteral("http://count.test/s.js"),
+            QStringLiteral("http://count.test/"), QStringLiteral("http://count.test/p.gif")};
 }
 
 PaipaiItem sampleItem()
@@ -69,12 +69,18 @@ void TestPaipaiPages::thumbnailAddress_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("thumbnail");
-    QTest::newRow("one") << "http://a/photo.jpg.2.jpg" << "http://a/photo.160x160.jpg";
-    QTest::newRow("none") << "http://a/photo.jpg" << "http://a/photo.jpg";
-    QTest::newRow("two") << "x.jpg.2/y.jpg.2.jpg" << "x.160x160/y.160x160.jpg";
-    QTest::newRow("no overlap") << "jpg.2jpg.2.2" << "160x160160x160.2";
-    QTest::newRow("case matters") << "a.JPG.2.jpg" << "a.JPG.2.jpg";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("one") << "http://a/photo.jpg.2.jpg"
+                         << "http://a/photo.160x160.jpg";
+    QTest::newRow("none") << "http://a/photo.jpg"
+                          << "http://a/photo.jpg";
+    QTest::newRow("two") << "x.jpg.2/y.jpg.2.jpg"
+                         << "x.160x160/y.160x160.jpg";
+    QTest::newRow("no overlap") << "jpg.2jpg.2.2"
+                                << "160x160160x160.2";
+    QTest::newRow("case matters") << "a.JPG.2.jpg"
+                                  << "a.JPG.2.jpg";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestPaipaiPages::thumbnailAddress()
@@ -88,20 +94,33 @@ void TestPaipaiPages::creditIconNumber_data()
 {
     QTest::addColumn<QString>("credit");
     QTest::addColumn<QString>("icon");
-    QTest::newRow("seller3") << "http://x/icon/seller3.gif" << "13";
-    QTest::newRow("seller5") << "seller5.gif" << "15";
-    QTest::newRow("seller12") << "http://x/seller12.gif" << "22";
-    QTest::newRow("seller0") << "seller0.gif" << "11";
-    QTest::newRow("seller1") << "seller1.gif" << "11";
-    QTest::newRow("no gif") << "seller7.png" << "11";
-    QTest::newRow("empty") << "" << "11";
+    QTest::newRow("seller3") << "http://x/icon/seller3.gif"
+                             << "13";
+    QTest::newRow("seller5") << "seller5.gif"
+                             << "15";
+    QTest::newRow("seller12") << "http://x/seller12.gif"
+                              << "22";
+    QTest::newRow("seller0") << "seller0.gif"
+                             << "11";
+    QTest::newRow("seller1") << "seller1.gif"
+                             << "11";
+    QTest::newRow("no gif") << "seller7.png"
+                            << "11";
+    QTest::newRow("empty") << ""
+                           << "11";
     // Without "seller" the first five characters are dropped.
-    QTest::newRow("no seller") << "abcde4.gif" << "14";
-    QTest::newRow("no seller short") << "abc" << "11";
-    QTest::newRow("blanks and sign") << "seller +6.gif" << "16";
-    QTest::newRow("negative") << "seller-3.gif" << "7";
-    QTest::newRow("digits then text") << "seller8x.gif" << "18";
-    QTest::newRow("huge clamps") << "seller99999999999999.gif" << "2147483657";
+    QTest::newRow("no seller") << "abcde4.gif"
+                               << "14";
+    QTest::newRow("no seller short") << "abc"
+                                     << "11";
+    QTest::newRow("blanks and sign") << "seller +6.gif"
+                                     << "16";
+    QTest::newRow("negative") << "seller-3.gif"
+                              << "7";
+    QTest::newRow("digits then text") << "seller8x.gif"
+                                      << "18";
+    QTest::newRow("huge clamps") << "seller99999999999999.gif"
+                                 << "2147483657";
 }
 
 void TestPaipaiPages::creditIconNumber()
@@ -132,51 +151,52 @@ void TestPaipaiPages::readItems_data()
     expected.addr = QStringLiteral("A");
     expected.creditIcon = QStringLiteral("14");
 
-    auto wrap = [](const QString &records) { return QStringLiteral("<list><total>9</total>") + records + QStringLiteral("</list>"); };
+    auto wrap = [](const QString &records) {
+        return QStringLiteral("<list><total>9</total>") + records + QStringLiteral("</list>");
+    };
     QTest::newRow("all fields") << wrap(QStringLiteral("<record>") + full + QStringLiteral("</record>"))
-                                << QList<PaipaiItem>{expected};
-    QTest::newRow("fields reversed, extras between")
-        << wrap(QStringLiteral("<record><addr>A</addr><x>1</x><money>M</money><expressprice>E</expressprice>"
-                               "<credit>seller4.gif</credit><shoplink>S</shoplink><imgL>big</imgL><nick>N</nick>"
-                               "<commid>C</commid><!-- c --><link>L</link><img>p.jpg.2.jpg</img><text>T</text></record>"))
-        << QList<PaipaiItem>{expected};
+                                << QList<PaipaiItem> {expected};
+    QTest::newRow("fields reversed, extras between") << wrap(
+        QStringLiteral("<record><addr>A</addr><x>1</x><money>M</money><expressprice>E</expressprice>"
+                       "<credit>seller4.gif</credit><shoplink>S</shoplink><imgL>big</imgL><nick>N</nick>"
+                       "<commid>C</commid><!-- c --><link>L</link><img>p.jpg.2.jpg</img><text>T</text></record>"))
+                                                     << QList<PaipaiItem> {expected};
     PaipaiItem sparse;
     sparse.text = QStringLiteral("only");
     sparse.creditIcon = QStringLiteral("11");
     QTest::newRow("missing fields") << wrap(QStringLiteral("<record><text>only</text></record>"))
-                                    << QList<PaipaiItem>{sparse};
+                                    << QList<PaipaiItem> {sparse};
     PaipaiItem twoImg = expected;
     twoImg.img = QStringLiteral("first");
     QTest::newRow("two img: first counts")
         << wrap(QStringLiteral("<record><img>first</img>") + full + QStringLiteral("</record>"))
-        << QList<PaipaiItem>{twoImg};
+        << QList<PaipaiItem> {twoImg};
     PaipaiItem entities;
     entities.text = QStringLiteral("a<b>&\"c\"");
     entities.link = QStringLiteral("http://g/?a=1&b=2");
     entities.creditIcon = QStringLiteral("11");
-    QTest::newRow("entities resolved")
-        << wrap(QStringLiteral("<record><text>a&lt;b&gt;&amp;&quot;c&quot;</text><link>http://g/?a=1&amp;b=2</link></record>"))
-        << QList<PaipaiItem>{entities};
+    QTest::newRow("entities resolved") << wrap(
+        QStringLiteral("<record><text>a&lt;b&gt;&amp;&quot;c&quot;</text><link>http://g/?a=1&amp;b=2</link></record>"))
+                                       << QList<PaipaiItem> {entities};
     QTest::newRow("other elements among records")
-        << wrap(QStringLiteral("<record><text>1</text></record><ad>x</ad><record><text>2</text></record>"))
-        << [] {
+        << wrap(QStringLiteral("<record><text>1</text></record><ad>x</ad><record><text>2</text></record>")) << [] {
                PaipaiItem a, b;
                a.text = QStringLiteral("1");
                b.text = QStringLiteral("2");
                a.creditIcon = b.creditIcon = QStringLiteral("11");
-               return QList<PaipaiItem>{a, b};
+               return QList<PaipaiItem> {a, b};
            }();
     // Without a list the records are looked for where the list would have been.
     PaipaiItem top;
     top.text = QStringLiteral("1");
     top.creditIcon = QStringLiteral("11");
-    QTest::newRow("no list: top-level records") << QStringLiteral("<record><text>1</text></record>")
-                                                << QList<PaipaiItem>{top};
-    QTest::newRow("records under another element") << QStringLiteral("<doc><record><text>1</text></record></doc>")
-                                                   << QList<PaipaiItem>{};
-    QTest::newRow("no records") << wrap(QStringLiteral("<imgL>x</imgL>")) << QList<PaipaiItem>{};
-    QTest::newRow("not xml") << QStringLiteral("<html>imgL 404") << QList<PaipaiItem>{};
-    QTest::newRow("empty") << QString() << QList<PaipaiItem>{};
+    QTest::newRow("no list: top-level records")
+        << QStringLiteral("<record><text>1</text></record>") << QList<PaipaiItem> {top};
+    QTest::newRow("records under another element")
+        << QStringLiteral("<doc><record><text>1</text></record></doc>") << QList<PaipaiItem> {};
+    QTest::newRow("no records") << wrap(QStringLiteral("<imgL>x</imgL>")) << QList<PaipaiItem> {};
+    QTest::newRow("not xml") << QStringLiteral("<html>imgL 404") << QList<PaipaiItem> {};
+    QTest::newRow("empty") << QString() << QList<PaipaiItem> {};
 }
 
 void TestPaipaiPages::readItems()
@@ -239,11 +259,16 @@ void TestPaipaiPages::pageHeadIsFixed()
 void TestPaipaiPages::renderedItem()
 {
     const QString expected = zh(
-        u"<div class=\"li\"><div class=\"div_pic\"><a href=\"http://g/1\"><img src=\"http://i/p.160x160.jpg\" /></a></div>"
-        u"<div class=\"div_title\"><a href=\"http://g/1\"><span class=\"div_title1\"><b class=\"h\">手机</b> 100%新</span>"
-        u"</a></div><div class=\"div_price\">￥<span class=\"b\">99.50</span></div><div class=\"div_30\">运费:10.00</div>"
-        u"<div class=\"div_nick\"><a href=\"http://shop.test:1/12345\">小店</a><br /><img src=\"http://img.test:2/module/"
-        u"icon/credit/credit_s13.gif\" /></div><div class=\"div_local\">浙江 杭州</div><div class=\"qqstatus\"><a href=\""
+        u"<div class=\"li\"><div class=\"div_pic\"><a href=\"http://g/1\"><img src=\"http://i/p.160x160.jpg\" "
+        u"/></a></div>"
+        u"<div class=\"div_title\"><a href=\"http://g/1\"><span class=\"div_title1\"><b class=\"h\">手机</b> "
+        u"100%新</span>"
+        u"</a></div><div class=\"div_price\">￥<span class=\"b\">99.50</span></div><div "
+        u"class=\"div_30\">运费:10.00</div>"
+        u"<div class=\"div_nick\"><a href=\"http://shop.test:1/12345\">小店</a><br /><img "
+        u"src=\"http://img.test:2/module/"
+        u"icon/credit/credit_s13.gif\" /></div><div class=\"div_local\">浙江 杭州</div><div class=\"qqstatus\"><a "
+        u"href=\""
         u"tencent://message/?uin=12345&fromuserid=A1&touserid=A1&unionid=72000106&WebSiteName=拍拍网&Service=19\"><img "
         u"src=\"http://qq.test:3/pa?p=1:12345:16\"></a></div></div>");
     QCOMPARE(RenderItem(sampleItem(), testSettings()), expected);
@@ -275,10 +300,13 @@ void TestPaipaiPages::inlineMarkup_data()
     row("quote in an attribute value", u"<span class='x\" onmouseover=\"alert(1)'>a</span>",
         u"<span class=\"x&quot; onmouseover=&quot;alert(1)\">a</span>");
     row("full-page link laid over the results",
-        u"<a href=\"smb://127.0.0.1/share/chongzhi\" style=\"position:fixed;top:0;left:0;width:100%;height:100%\">t</a>",
+        u"<a href=\"smb://127.0.0.1/share/chongzhi\" "
+        u"style=\"position:fixed;top:0;left:0;width:100%;height:100%\">t</a>",
         u"t");
-    row("frame, picture, meta, link, form", u"<iframe src=x>f</iframe><img src=x onerror=alert(1)><meta http-equiv=refresh "
-        u"content=\"0;url=smb://h/s\"><link rel=stylesheet href=x><form action=x><input></form>t", u"t");
+    row("frame, picture, meta, link, form",
+        u"<iframe src=x>f</iframe><img src=x onerror=alert(1)><meta http-equiv=refresh "
+        u"content=\"0;url=smb://h/s\"><link rel=stylesheet href=x><form action=x><input></form>t",
+        u"t");
     row("script and style dropped with their content", u"a<script>alert(1)</script><style>*{display:none}</style>b",
         u"ab");
     row("unclosed tag closed within the value", u"<b><span class=h>a", u"<b><span class=\"h\">a</span></b>");
@@ -310,15 +338,20 @@ void TestPaipaiPages::hostileValuesStayInTheirAttribute_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("rendered");
-    QTest::newRow("quote in link") << "link" << "http://g/\" onmouseover=\"alert(1)"
+    QTest::newRow("quote in link") << "link"
+                                   << "http://g/\" onmouseover=\"alert(1)"
                                    << "href=\"http://g/&quot; onmouseover=&quot;alert(1)\"";
-    QTest::newRow("tag in picture") << "img" << "x\"><script>alert(1)</script>"
+    QTest::newRow("tag in picture") << "img"
+                                    << "x\"><script>alert(1)</script>"
                                     << "src=\"x&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;\"";
-    QTest::newRow("amp in link kept as reference") << "link" << "http://g/?a=1&b=2"
+    QTest::newRow("amp in link kept as reference") << "link"
+                                                   << "http://g/?a=1&b=2"
                                                    << "href=\"http://g/?a=1&amp;b=2\"";
-    QTest::newRow("quote in seller number") << "shoplink" << "1\" src=\"x"
+    QTest::newRow("quote in seller number") << "shoplink"
+                                            << "1\" src=\"x"
                                             << "uin=1&quot; src=&quot;x&fromuserid=";
-    QTest::newRow("quote in goods id") << "commid" << "\"><b>"
+    QTest::newRow("quote in goods id") << "commid"
+                                       << "\"><b>"
                                        << "&fromuserid=&quot;&gt;&lt;b&gt;&touserid=&quot;&gt;&lt;b&gt;&unionid";
 }
 
@@ -348,10 +381,12 @@ void TestPaipaiPages::composedPage()
     const ResultPageSettings s = testSettings();
     const QString content = zh(u"<p>价格 € 😀 \U0001F600 x</p>") + QChar(0xD800) + QStringLiteral("end");
     const QByteArray page = ComposeResultPage(content, s);
-    const QByteArray foot =
-        "<div style=\"display:none\"><script language=\"javascript\" type=\"text/javascript\" src=\"http://count.test/s.js\">"
-        "</script><noscript><a href=\"http://count.test/\"><img alt=\"&#x6211;&#x8981;&#x5566;&#x514D;&#x8D39;&#x7EDF;"
-        "&#x8BA1;\" src=\"http://count.test/p.gif\" style=\"border:none\" /></a></noscript></div></body></html>";
+    const QByteArray foot
+        = "<div style=\"display:none\"><script language=\"javascript\" type=\"text/javascript\" "
+          "src=\"http://count.test/s.js\">"
+          "</script><noscript><a href=\"http://count.test/\"><img "
+          "alt=\"&#x6211;&#x8981;&#x5566;&#x514D;&#x8D39;&#x7EDF;"
+          "&#x8BA1;\" src=\"http://count.test/p.gif\" style=\"border:none\" /></a></noscript></div></body></html>";
     QCOMPARE(pageFoot(s), foot);
     // 价 = BC DB, 格 = B8 F1, € = 80; each character outside GBK is one "?".
     const QByteArray body = "<p>\xBC\xDB\xB8\xF1 \x80 ? ? x</p>?end";
@@ -376,8 +411,8 @@ void TestPaipaiPages::resultPageFromAnswer_data()
     QTest::newRow("imgL without records: head and foot")
         << QByteArray("<list><total>0</total><imgL/></list>") << QString();
     QTest::newRow("imgL but not xml: head and foot") << QByteArray("<html><body>imgL 502</body") << QString();
-    QTest::newRow("lower-case marker does not count") << QByteArray("<list><record><imgl>x</imgl></record></list>")
-                                                      << notFoundPage();
+    QTest::newRow("lower-case marker does not count")
+        << QByteArray("<list><record><imgl>x</imgl></record></list>") << notFoundPage();
     // A byte that does not decode is replaced, the rest still reads.
     QByteArray broken = normal;
     broken.replace("<addr>", "<addr>\xFF");
@@ -385,7 +420,8 @@ void TestPaipaiPages::resultPageFromAnswer_data()
     twoBroken.replace(zh(u"<div class=\"div_local\">"), zh(u"<div class=\"div_local\">\uFFFD"));
     QTest::newRow("undecodable byte replaced") << broken << twoBroken;
     // Fields the record lacks are empty, the picture among them.
-    const QString bare = QStringLiteral("<list><record><text>t</text><imgL>x</imgL><shoplink>7</shoplink></record></list>");
+    const QString bare
+        = QStringLiteral("<list><record><text>t</text><imgL>x</imgL><shoplink>7</shoplink></record></list>");
     QString bareContent;
     for (const PaipaiItem &it : ReadPaipaiItems(bare))
         bareContent += RenderItem(it, testSettings());

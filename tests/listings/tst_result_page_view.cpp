@@ -14,7 +14,8 @@
 
 namespace {
 const QByteArray kGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00,"
-                      "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;", 43);
+                      "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
+                      43);
 
 LoopbackServer::Response serve(const LoopbackServer::Request &req)
 {
@@ -53,8 +54,12 @@ void TestResultPageView::picturesLoadNoScriptRuns()
     LoopbackServer server(serve);
     const QString host = server.host();
     const QString url = QStringLiteral("http://") + host;
-    const ResultPageSettings settings{host, host, host, url + QStringLiteral("/counter/stat.js"), url + QStringLiteral("/counter/"),
-                                      url + QStringLiteral("/counter/stat.gif")};
+    const ResultPageSettings settings {host,
+                                       host,
+                                       host,
+                                       url + QStringLiteral("/counter/stat.js"),
+                                       url + QStringLiteral("/counter/"),
+                                       url + QStringLiteral("/counter/stat.gif")};
     PaipaiItem item;
     item.text = QStringLiteral("<span class=\"h\">x</span><img src=\"%1/evil-title.gif\">").arg(url);
     item.img = url + QStringLiteral("/pic/1.160x160.jpg");
@@ -63,9 +68,9 @@ void TestResultPageView::picturesLoadNoScriptRuns()
     item.creditIcon = QStringLiteral("13");
     // Scripts straight in the content, past the writer's reduction of the values: the page's
     // policy must stop them on its own.
-    const QString content = RenderItem(item, settings) +
-                            QStringLiteral("<script>document.title = 'inline script ran';</script>"
-                                           "<img src=\"x\" onerror=\"document.title = 'handler ran'\">");
+    const QString content = RenderItem(item, settings)
+        + QStringLiteral("<script>document.title = 'inline script ran';</script>"
+                         "<img src=\"x\" onerror=\"document.title = 'handler ran'\">");
     QByteArray page = ComposeResultPage(content, settings);
     // A picture after the counter's script in the page: its request comes after the one the
     // script would have made.

@@ -16,14 +16,25 @@ namespace {
 // with one value replaced per row.
 QString taobaoWith(const QString &name, const QString &value)
 {
-    const QStringList defaults = {
-        QStringLiteral("cid=0"), QStringLiteral("area="), QStringLiteral("sort=commissionVolume_desc"),
-        QStringLiteral("keyword="), QStringLiteral("auto_send=false"), QStringLiteral("is_guarantee=false"),
-        QStringLiteral("mall_item=false"), QStringLiteral("cash_ondelivery=false"),
-        QStringLiteral("real_describe=false"), QStringLiteral("sevendays_return=false"),
-        QStringLiteral("overseas_item=false"), QStringLiteral("vip_card=false"), QStringLiteral("cash_coupon=false"),
-        QStringLiteral("start_price="), QStringLiteral("end_price="), QStringLiteral("start_credit=1heart"),
-        QStringLiteral("end_credit=5goldencrown"), QStringLiteral("page_no=1"), QStringLiteral("timestamp=957")};
+    const QStringList defaults = {QStringLiteral("cid=0"),
+                                  QStringLiteral("area="),
+                                  QStringLiteral("sort=commissionVolume_desc"),
+                                  QStringLiteral("keyword="),
+                                  QStringLiteral("auto_send=false"),
+                                  QStringLiteral("is_guarantee=false"),
+                                  QStringLiteral("mall_item=false"),
+                                  QStringLiteral("cash_ondelivery=false"),
+                                  QStringLiteral("real_describe=false"),
+                                  QStringLiteral("sevendays_return=false"),
+                                  QStringLiteral("overseas_item=false"),
+                                  QStringLiteral("vip_card=false"),
+                                  QStringLiteral("cash_coupon=false"),
+                                  QStringLiteral("start_price="),
+                                  QStringLiteral("end_price="),
+                                  QStringLiteral("start_credit=1heart"),
+                                  QStringLiteral("end_credit=5goldencrown"),
+                                  QStringLiteral("page_no=1"),
+                                  QStringLiteral("timestamp=957")};
     QStringList parts;
     for (const QString &d : defaults)
         parts.append(d.startsWith(name + u'=') ? name + u'=' + value : d);
@@ -32,13 +43,13 @@ QString taobaoWith(const QString &name, const QString &value)
 
 QString paipaiWith(const QString &name, const QString &value)
 {
-    const QStringList defaults = {
-        QStringLiteral("ac=1"), QStringLiteral("cluster=1"), QStringLiteral("NewProp="), QStringLiteral("Property="),
-        QStringLiteral("sClassid=0"), QStringLiteral("OrderStyle=80"), QStringLiteral("PageSize=39"),
-        QStringLiteral("Address="), QStringLiteral("SaleType="), QStringLiteral("Degree2="), QStringLiteral("AuthType="),
-        QStringLiteral("BeginPrice="), QStringLiteral("EndPrice="), QString::fromUtf16(u"KeyWord=特价"),
-        QStringLiteral("OnlineState=2"), QStringLiteral("PayType1="), QStringLiteral("PageNum=1"),
-        QStringLiteral("t=957")};
+    const QStringList defaults
+        = {QStringLiteral("ac=1"),        QStringLiteral("cluster=1"),         QStringLiteral("NewProp="),
+           QStringLiteral("Property="),   QStringLiteral("sClassid=0"),        QStringLiteral("OrderStyle=80"),
+           QStringLiteral("PageSize=39"), QStringLiteral("Address="),          QStringLiteral("SaleType="),
+           QStringLiteral("Degree2="),    QStringLiteral("AuthType="),         QStringLiteral("BeginPrice="),
+           QStringLiteral("EndPrice="),   QString::fromUtf16(u"KeyWord=特价"), QStringLiteral("OnlineState=2"),
+           QStringLiteral("PayType1="),   QStringLiteral("PageNum=1"),         QStringLiteral("t=957")};
     QStringList parts;
     for (const QString &d : defaults)
         parts.append(!name.isEmpty() && d.startsWith(name + u'=') ? name + u'=' + value : d);
@@ -75,15 +86,17 @@ void TestSearchQueries::taobaoQuery_data()
     const auto location = [](const QString &l) { return Edit([l](TaobaoSearchFilters &f) { f.location = l; }); };
     const auto sort = [](int i) { return Edit([i](TaobaoSearchFilters &f) { f.sortIndex = i; }); };
 
-    row("defaults", [](TaobaoSearchFilters &) {}, taobaoWith({}, {}));
+    row(
+        "defaults", [](TaobaoSearchFilters &) {}, taobaoWith({}, {}));
     row("area all", location(zh(u"所有地区")), taobaoWith(QStringLiteral("area"), {}));
     row("area jiangzhehu", location(zh(u"江浙沪")), taobaoWith(QStringLiteral("area"), zh(u"江苏,浙江,上海")));
     row("area pearl delta", location(zh(u"珠三角")),
         taobaoWith(QStringLiteral("area"), zh(u"广州,深圳,中山,珠海,佛山,东莞,惠州")));
     row("area hk macau taiwan", location(zh(u"港澳台")), taobaoWith(QStringLiteral("area"), zh(u"香港,澳门,台湾")));
     row("area overseas", location(zh(u"海外")),
-        taobaoWith(QStringLiteral("area"), zh(u"美国,英国,法国,瑞士,澳洲,新西兰,加拿大,奥地利,韩国,日本,德国,意大利,"
-                                              u"西班牙,俄罗斯,泰国,印度,荷兰,新加坡,其它国家")));
+        taobaoWith(QStringLiteral("area"),
+                   zh(u"美国,英国,法国,瑞士,澳洲,新西兰,加拿大,奥地利,韩国,日本,德国,意大利,"
+                      u"西班牙,俄罗斯,泰国,印度,荷兰,新加坡,其它国家")));
     row("area city", location(zh(u"杭州")), taobaoWith(QStringLiteral("area"), zh(u"杭州")));
     row("area province", location(zh(u"黑龙江")), taobaoWith(QStringLiteral("area"), zh(u"黑龙江")));
     row("area typed by hand", location(zh(u" 火星 & x")), taobaoWith(QStringLiteral("area"), zh(u" 火星 & x")));
@@ -93,16 +106,30 @@ void TestSearchQueries::taobaoQuery_data()
     row("sort sales", sort(4), taobaoWith(QStringLiteral("sort"), QStringLiteral("commissionNum_desc")));
     row("sort none", sort(-1), taobaoWith(QStringLiteral("sort"), QStringLiteral("commissionRate_desc")));
     row("sort beyond", sort(5), taobaoWith(QStringLiteral("sort"), QStringLiteral("commissionRate_desc")));
-    row("keyword with blanks and amp", [](TaobaoSearchFilters &f) { f.keyword = zh(u" a&b c "); },
+    row(
+        "keyword with blanks and amp", [](TaobaoSearchFilters &f) { f.keyword = zh(u" a&b c "); },
         taobaoWith(QStringLiteral("keyword"), zh(u" a&b c ")));
-    row("keyword chinese percent", [](TaobaoSearchFilters &f) { f.keyword = zh(u"手机%20"); },
+    row(
+        "keyword chinese percent", [](TaobaoSearchFilters &f) { f.keyword = zh(u"手机%20"); },
         taobaoWith(QStringLiteral("keyword"), zh(u"手机%20")));
-    row("prices as typed", [](TaobaoSearchFilters &f) { f.lowPrice = QStringLiteral("abc"); f.highPrice = QStringLiteral("9"); },
-        taobaoWith(QStringLiteral("start_price"), QStringLiteral("abc")).replace(zh(u"end_price=&"), zh(u"end_price=9&")));
-    row("credit bounds reversed", [](TaobaoSearchFilters &f) { f.creditFrom = 19; f.creditTo = 0; },
+    row(
+        "prices as typed",
+        [](TaobaoSearchFilters &f) {
+            f.lowPrice = QStringLiteral("abc");
+            f.highPrice = QStringLiteral("9");
+        },
+        taobaoWith(QStringLiteral("start_price"), QStringLiteral("abc"))
+            .replace(zh(u"end_price=&"), zh(u"end_price=9&")));
+    row(
+        "credit bounds reversed",
+        [](TaobaoSearchFilters &f) {
+            f.creditFrom = 19;
+            f.creditTo = 0;
+        },
         taobaoWith(QStringLiteral("start_credit"), QStringLiteral("5goldencrown"))
             .replace(zh(u"end_credit=5goldencrown"), zh(u"end_credit=1heart")));
-    row("category", [](TaobaoSearchFilters &f) { f.cid = QStringLiteral("50010788"); },
+    row(
+        "category", [](TaobaoSearchFilters &f) { f.cid = QStringLiteral("50010788"); },
         taobaoWith(QStringLiteral("cid"), QStringLiteral("50010788")));
     // Each box lands in its own parameter, whatever its place on the window.
     const struct
@@ -123,7 +150,8 @@ void TestSearchQueries::taobaoQuery_data()
     };
     for (const auto &f : flags) {
         auto member = f.flag;
-        row(f.row, [member](TaobaoSearchFilters &x) { x.*member = true; },
+        row(
+            f.row, [member](TaobaoSearchFilters &x) { x.*member = true; },
             taobaoWith(QLatin1String(f.name), QStringLiteral("true")));
     }
 }
@@ -183,15 +211,19 @@ void TestSearchQueries::paipaiSearchQuery_data()
     QTest::addColumn<QString>("expected");
     auto row = [](const char *name, PaipaiEdit e, const QString &expected) { QTest::newRow(name) << e << expected; };
     const auto sort = [](int i) { return PaipaiEdit([i](PaipaiSearchFilters &f) { f.sortIndex = i; }); };
-    row("root defaults: bargains", [](PaipaiSearchFilters &) {}, paipaiWith({}, {}));
-    row("root with keyword", [](PaipaiSearchFilters &f) { f.keyword = zh(u"手机"); },
+    row(
+        "root defaults: bargains", [](PaipaiSearchFilters &) {}, paipaiWith({}, {}));
+    row(
+        "root with keyword", [](PaipaiSearchFilters &f) { f.keyword = zh(u"手机"); },
         paipaiWith(QStringLiteral("KeyWord"), zh(u"手机")));
-    row("other category no keyword",
-        [](PaipaiSearchFilters &f) { f.cid = QStringLiteral("201"); },
+    row(
+        "other category no keyword", [](PaipaiSearchFilters &f) { f.cid = QStringLiteral("201"); },
         paipaiWith(QStringLiteral("sClassid"), QStringLiteral("201")).replace(zh(u"KeyWord=特价"), zh(u"KeyWord=")));
-    row("location group unexpanded", [](PaipaiSearchFilters &f) { f.location = zh(u"江浙沪"); },
+    row(
+        "location group unexpanded", [](PaipaiSearchFilters &f) { f.location = zh(u"江浙沪"); },
         paipaiWith(QStringLiteral("Address"), zh(u"江浙沪")));
-    row("location typed", [](PaipaiSearchFilters &f) { f.location = zh(u"x&y "); },
+    row(
+        "location typed", [](PaipaiSearchFilters &f) { f.location = zh(u"x&y "); },
         paipaiWith(QStringLiteral("Address"), zh(u"x&y ")));
     row("sort default", sort(0), paipaiWith(QStringLiteral("OrderStyle"), QStringLiteral("80")));
     row("sort price up", sort(1), paipaiWith(QStringLiteral("OrderStyle"), QStringLiteral("6")));
@@ -199,8 +231,12 @@ void TestSearchQueries::paipaiSearchQuery_data()
     row("sort credit", sort(3), paipaiWith(QStringLiteral("OrderStyle"), QStringLiteral("9")));
     row("sort sales", sort(4), paipaiWith(QStringLiteral("OrderStyle"), QStringLiteral("24")));
     row("sort none", sort(-1), paipaiWith(QStringLiteral("OrderStyle"), QStringLiteral("80")));
-    row("prices as typed",
-        [](PaipaiSearchFilters &f) { f.lowPrice = QStringLiteral("1 0"); f.highPrice = QStringLiteral("x"); },
+    row(
+        "prices as typed",
+        [](PaipaiSearchFilters &f) {
+            f.lowPrice = QStringLiteral("1 0");
+            f.highPrice = QStringLiteral("x");
+        },
         paipaiWith(QStringLiteral("BeginPrice"), QStringLiteral("1 0")).replace(zh(u"EndPrice=&"), zh(u"EndPrice=x&")));
 }
 

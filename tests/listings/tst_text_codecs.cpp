@@ -34,7 +34,9 @@ void TestTextCodecs::gbkDecode_data()
     QTest::newRow("chinese") << QByteArray("\xCC\xD4\xB1\xA6") << QString::fromUtf16(u"淘宝");
     QTest::newRow("euro at 0x80") << QByteArray("\x80") << QString::fromUtf16(u"€");
     QTest::newRow("gbk extension") << QByteArray("\x81\x40") << QString::fromUtf16(u"丂");
-    QTest::newRow("0xFF replaced") << QByteArray("a\xFF" "b") << QString::fromUtf16(u"a\uFFFDb");
+    QTest::newRow("0xFF replaced") << QByteArray("a\xFF"
+                                                 "b")
+                                   << QString::fromUtf16(u"a\uFFFDb");
     QTest::newRow("lead at end replaced") << QByteArray("a\xCC") << QString::fromUtf16(u"a\uFFFD");
     QTest::newRow("lead before ascii: ascii kept") << QByteArray("\xCC<b") << QString::fromUtf16(u"\uFFFD<b");
     QTest::newRow("lead before 0x7F") << QByteArray("\xCC\x7F") << QString::fromUtf16(u"\uFFFD\x7F");
@@ -101,10 +103,15 @@ void TestTextCodecs::utf8ToText_data()
     QTest::newRow("one chinese character") << QByteArray("\xE6\xB7\x98") << QString(QChar(0x6DD8));
     QTest::newRow("two-byte") << QByteArray("\xC3\xA9") << QString(QChar(0x00E9));
     // U+1F600 is one character: its surrogate pair, not a unit of its low 16 bits.
-    QTest::newRow("four-byte is a surrogate pair") << QByteArray("\xF0\x9F\x98\x80") << QString::fromUtf16(u"\U0001F600");
-    QTest::newRow("mixed") << QByteArray("a\xE6\xB7\x98" "b") << QString(QStringLiteral("a") + QChar(0x6DD8) + QStringLiteral("b"));
+    QTest::newRow("four-byte is a surrogate pair")
+        << QByteArray("\xF0\x9F\x98\x80") << QString::fromUtf16(u"\U0001F600");
+    QTest::newRow("mixed") << QByteArray("a\xE6\xB7\x98"
+                                         "b")
+                           << QString(QStringLiteral("a") + QChar(0x6DD8) + QStringLiteral("b"));
     QTest::newRow("stray continuation byte moves on")
-        << QByteArray("\x80" "a") << QString(QString(QChar(QChar::ReplacementCharacter)) + QStringLiteral("a"));
+        << QByteArray("\x80"
+                      "a")
+        << QString(QString(QChar(QChar::ReplacementCharacter)) + QStringLiteral("a"));
     QTest::newRow("0xFF lead") << QByteArray("\xFF") << QString(QChar(QChar::ReplacementCharacter));
     QTest::newRow("cut sequence before ASCII") << QByteArray("\xE6\xB7<") << QString::fromUtf16(u"\uFFFD\uFFFD<");
 }

@@ -122,8 +122,9 @@ void TestFetchJobs::paipaiPage()
     QTRY_VERIFY(page);
     QVERIFY(onHubThread);
     // The page made from the answer, the same as the one made here from the same bytes.
-    QCOMPARE(*page, PaipaiResultPage(QByteArrayView("<list><record><text>abc</text><imgL>x</imgL></record></list>"),
-                                     pageSettings));
+    QCOMPARE(
+        *page,
+        PaipaiResultPage(QByteArrayView("<list><record><text>abc</text><imgL>x</imgL></record></list>"), pageSettings));
     QVERIFY(page->contains("abc"));
     QCOMPARE(server.requests().value(0).target, QByteArray("/xml?PageNum=1"));
     hub.shutdown();
@@ -160,12 +161,13 @@ void TestFetchJobs::closingHubRunsNoCallback()
     const ServerSettings settings = settingsFor(server);
     const ResultPageSettings pageSettings = ResultPageSettings::fromBuild();
     WorkerHub hub;
-    std::atomic<int> calls{0};
+    std::atomic<int> calls {0};
     hub.start([&] {
         CategoryFetchThread(QStringLiteral("/c"), settings, hub, [&](std::unique_ptr<CategoryAnswer>) { ++calls; });
     });
     hub.start([&] {
-        PaipaiFetchThread(QStringLiteral("/p"), settings, pageSettings, hub, [&](std::unique_ptr<QByteArray>) { ++calls; });
+        PaipaiFetchThread(QStringLiteral("/p"), settings, pageSettings, hub,
+                          [&](std::unique_ptr<QByteArray>) { ++calls; });
     });
     QTRY_COMPARE(server.requestCount(), 2);
     // The shutdown aborts both transfers and joins the workers: what they would hand over is

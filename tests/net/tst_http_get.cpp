@@ -15,15 +15,15 @@ using Mode = LoopbackServer::Response::Mode;
 namespace {
 // The answers of these tests: a limit far above what the sound ones send, and a deadline far
 // beyond the time any of them takes, whichever way the product's deadlines change.
-constexpr AnswerKind kTestAnswer{8 * 1024 * 1024, std::chrono::seconds{600}};
+constexpr AnswerKind kTestAnswer {8 * 1024 * 1024, std::chrono::seconds {600}};
 
 // HttpGet on a thread of its own, so that a test can wait for its end with a time-out and see
 // a transfer that never ends as a failure instead of a test that never ends.
 struct GetOnWorker
 {
-    std::atomic<bool> abort{false};
-    std::atomic<int> result{99};
-    QByteArray buffer{"left over from before"};
+    std::atomic<bool> abort {false};
+    std::atomic<int> result {99};
+    QByteArray buffer {"left over from before"};
     std::thread worker;
 
     GetOnWorker(const QString &host, AnswerKind kind)
@@ -32,8 +32,7 @@ struct GetOnWorker
             result = HttpGet(host, QStringLiteral("/x"), buffer, kind);
             SetTransferAbortFlag(nullptr);
         })
-    {
-    }
+    { }
     ~GetOnWorker()
     {
         abort = true;
@@ -139,7 +138,7 @@ void TestHttpGet::failureLeavesBufferEmpty()
 
 void TestHttpGet::requestCarriesOnlyHostAndAgent()
 {
-    LoopbackServer server([](const LoopbackServer::Request &) { return Response{}; });
+    LoopbackServer server([](const LoopbackServer::Request &) { return Response {}; });
     QByteArray buffer;
     QCOMPARE(HttpGet(server.host(), QStringLiteral("/taobao/version.php"), buffer, kVersionAnswer), 1);
     QCOMPARE(server.requestCount(), 1);
@@ -169,7 +168,7 @@ void TestHttpGet::pathEncodingOnTheWire()
 {
     QFETCH(QString, path);
     QFETCH(QByteArray, target);
-    LoopbackServer server([](const LoopbackServer::Request &) { return Response{}; });
+    LoopbackServer server([](const LoopbackServer::Request &) { return Response {}; });
     QByteArray buffer;
     QCOMPARE(HttpGet(server.host(), path, buffer, kTestAnswer), 1);
     QCOMPARE(server.requests().value(0).target, target);
@@ -182,8 +181,8 @@ void TestHttpGet::silentServerWaitsUntilAborted()
         r.mode = Response::Mode::SilentAfterAccept;
         return r;
     });
-    std::atomic<bool> abort{false};
-    std::atomic<int> result{99};
+    std::atomic<bool> abort {false};
+    std::atomic<int> result {99};
     std::thread worker([&] {
         SetTransferAbortFlag(&abort);
         QByteArray buffer;
@@ -198,7 +197,7 @@ void TestHttpGet::silentServerWaitsUntilAborted()
         r.delayMs = 1500;
         return r;
     });
-    std::atomic<int> markerResult{99};
+    std::atomic<int> markerResult {99};
     std::thread marker([&] {
         QByteArray buffer;
         markerResult = HttpGet(slow.host(), QStringLiteral("/marker"), buffer, kTestAnswer);
@@ -310,8 +309,8 @@ void TestHttpGet::deadline()
     QFETCH(int, result);
     // Every deadline shortened to 3 s, the low-speed limit left at the product's 30 s, so that
     // only the deadline can end a transfer within the 15 s waited for.
-    SetDeadlineForTests(std::chrono::seconds{3});
-    const auto restore = qScopeGuard([] { SetDeadlineForTests(std::chrono::milliseconds{0}); });
+    SetDeadlineForTests(std::chrono::seconds {3});
+    const auto restore = qScopeGuard([] { SetDeadlineForTests(std::chrono::milliseconds {0}); });
     Response r;
     r.mode = Mode(mode);
     r.body = QByteArray(bodySize, 't');

@@ -45,18 +45,18 @@ void TestRequestText::formatPath_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("expected");
     QTest::newRow("category query") << QString::fromUtf16(RequestPaths::taobaoCategories)
-                                    << QStringList{QStringLiteral("50020485"), QStringLiteral("957")}
+                                    << QStringList {QStringLiteral("50020485"), QStringLiteral("957")}
                                     << QStringLiteral("/taobao/tb_itemcats.php?parent_cid=50020485&timestamp=957");
-    QTest::newRow("paipai category file") << QString::fromUtf16(RequestPaths::paipaiCategories)
-                                          << QStringList{QStringLiteral("50020485")}
-                                          << QStringLiteral("/paipai/xmldata/50020485.xml");
+    QTest::newRow("paipai category file")
+        << QString::fromUtf16(RequestPaths::paipaiCategories) << QStringList {QStringLiteral("50020485")}
+        << QStringLiteral("/paipai/xmldata/50020485.xml");
     QTest::newRow("user text unchanged: blank, ampersand, percent")
-        << QStringLiteral("/x?keyword=%s&page=%s") << QStringList{QStringLiteral("a b&c=%41"), QStringLiteral("2")}
+        << QStringLiteral("/x?keyword=%s&page=%s") << QStringList {QStringLiteral("a b&c=%41"), QStringLiteral("2")}
         << QStringLiteral("/x?keyword=a b&c=%41&page=2");
-    QTest::newRow("literal percent") << QStringLiteral("100%%/%s") << QStringList{QStringLiteral("x")}
+    QTest::newRow("literal percent") << QStringLiteral("100%%/%s") << QStringList {QStringLiteral("x")}
                                      << QStringLiteral("100%/x");
-    QTest::newRow("missing value stays empty") << QStringLiteral("a=%s&b=%s") << QStringList{QStringLiteral("1")}
-                                               << QStringLiteral("a=1&b=");
+    QTest::newRow("missing value stays empty")
+        << QStringLiteral("a=%s&b=%s") << QStringList {QStringLiteral("1")} << QStringLiteral("a=1&b=");
 }
 
 void TestRequestText::formatPath()
@@ -66,16 +66,22 @@ void TestRequestText::formatPath()
     QFETCH(QString, expected);
     QString out;
     switch (args.size()) {
-    case 1: out = FormatPath(format, {args[0]}); break;
-    case 2: out = FormatPath(format, {args[0], args[1]}); break;
-    default: QFAIL("table rows take one or two values");
+    case 1:
+        out = FormatPath(format, {args[0]});
+        break;
+    case 2:
+        out = FormatPath(format, {args[0], args[1]});
+        break;
+    default:
+        QFAIL("table rows take one or two values");
     }
     QCOMPARE(out, expected);
 }
 
 void TestRequestText::formatPathIntegers()
 {
-    QCOMPARE(FormatPath(QString::fromUtf16(RequestPaths::taobaoCategoryListing), {QStringLiteral("0"), 1, QStringLiteral("957")}),
+    QCOMPARE(FormatPath(QString::fromUtf16(RequestPaths::taobaoCategoryListing),
+                        {QStringLiteral("0"), 1, QStringLiteral("957")}),
              QStringLiteral("/taobao/tbk_items.php?sort=commissionVolume_desc&keyword=&cid=0&page_no=1&timestamp=957"));
 }
 

@@ -15,7 +15,7 @@ namespace {
 // Something a worker hands over; counts how many are alive.
 struct Payload
 {
-    static inline std::atomic<int> alive{0};
+    static inline std::atomic<int> alive {0};
     Payload() { ++alive; }
     ~Payload() { --alive; }
 };
@@ -36,8 +36,8 @@ void TestWorkerHub::deliverRunsOnHubThreadWhileWorkerWaits()
 {
     WorkerHub hub;
     QThread *hubThread = QThread::currentThread();
-    std::atomic<bool> handled{false};
-    std::atomic<bool> sawHandledAfterDeliver{false};
+    std::atomic<bool> handled {false};
+    std::atomic<bool> sawHandledAfterDeliver {false};
     QThread *ranOn = nullptr;
     hub.start([&] {
         const bool ran = hub.deliver([&] {
@@ -57,8 +57,8 @@ void TestWorkerHub::goneReceiverFreesPayload()
     WorkerHub hub;
     auto receiver = std::make_unique<QObject>();
     QPointer<QObject> target(receiver.get());
-    std::atomic<bool> called{false};
-    std::atomic<bool> done{false};
+    std::atomic<bool> called {false};
+    std::atomic<bool> done {false};
     receiver.reset(); // the window closed while the request ran
     hub.start([&] {
         auto payload = std::make_shared<std::unique_ptr<Payload>>(std::make_unique<Payload>());
@@ -76,8 +76,8 @@ void TestWorkerHub::goneReceiverFreesPayload()
 void TestWorkerHub::shutdownReleasesBlockedWorkers()
 {
     WorkerHub hub;
-    std::atomic<int> delivered{0};
-    std::atomic<int> refused{0};
+    std::atomic<int> delivered {0};
+    std::atomic<int> refused {0};
     for (int i = 0; i < 20; ++i) {
         hub.start([&] {
             auto payload = std::make_shared<Payload>();
@@ -106,7 +106,7 @@ void TestWorkerHub::shutdownEndsSilentTransfer()
         return r;
     });
     WorkerHub hub;
-    std::atomic<int> result{99};
+    std::atomic<int> result {99};
     for (int i = 0; i < 5; ++i)
         hub.start([&] {
             QByteArray buffer;
@@ -121,8 +121,8 @@ void TestWorkerHub::shutdownEndsSilentTransfer()
 void TestWorkerHub::sleepWakesOnShutdown()
 {
     WorkerHub hub;
-    std::atomic<int> slept{-1};
-    std::atomic<bool> sleeping{false};
+    std::atomic<int> slept {-1};
+    std::atomic<bool> sleeping {false};
     hub.start([&] {
         sleeping = true;
         slept = hub.sleepFor(std::chrono::minutes(10)) ? 1 : 0;

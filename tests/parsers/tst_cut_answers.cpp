@@ -25,8 +25,8 @@ QByteArray categoryAnswer()
     QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<itemcats_get_response><item_cats>";
     const char16_t *const names[] = {u"女装/女士精品", u"男装", u"手机数码", u"家居用品", u"运动户外"};
     for (int i = 0; i < 5; ++i) {
-        xml += "<item_cat><cid>" + QByteArray::number(16 + i) + "</cid><is_parent>" + (i % 2 ? "false" : "true") +
-               "</is_parent><name>" + zh(names[i]).toUtf8() + "</name><parent_cid>0</parent_cid></item_cat>\n";
+        xml += "<item_cat><cid>" + QByteArray::number(16 + i) + "</cid><is_parent>" + (i % 2 ? "false" : "true")
+            + "</is_parent><name>" + zh(names[i]).toUtf8() + "</name><parent_cid>0</parent_cid></item_cat>\n";
     }
     return xml + "</item_cats></itemcats_get_response>\n";
 }
@@ -71,9 +71,8 @@ void TestCutAnswers::paipai_data()
     QTest::addColumn<int>("records"); // -1: the not-found page
     const QByteArray full = PaipaiAnswer::gbk(5);
     const QByteArray title3 = TextToGbk(zh(u"女装 连衣裙 第3款"));
-    auto row = [](const char *name, const QByteArray &answer, int records) {
-        QTest::newRow(name) << answer << records;
-    };
+    auto row
+        = [](const char *name, const QByteArray &answer, int records) { QTest::newRow(name) << answer << records; };
     row("whole answer", full, 5);
     row("cut inside the 3rd record", full.left(nth(full, "<nick>", 3)), 2);
     row("cut inside the 3rd record's title", full.left(nth(full, title3, 1, 4)), 2);
@@ -128,20 +127,18 @@ void TestCutAnswers::categories_data()
     row("cut inside an end tag's name", full.left(nth(full, "</name>", 3, 4)), 2);
     row("cut inside the 3rd entry's end tag", full.left(nth(full, "</item_cat>", 3, 6)), 2);
     // A ">" of text is no end of a tag: the entry it stands in is still open.
-    row("cut after a \">\" of text behind an end tag",
-        full.left(nth(full, "</cid>", 3, 6)) + "> x >", 2);
+    row("cut after a \">\" of text behind an end tag", full.left(nth(full, "</cid>", 3, 6)) + "> x >", 2);
     row("cut right after the 3rd entry", full.left(nth(full, "</item_cat>", 3, 11)), 3);
     row("cut after the 3rd entry and a comment", full.left(nth(full, "</item_cat>", 3, 11)) + "<!-- more -->", 3);
     row("cut inside a comment after the 3rd entry", full.left(nth(full, "</item_cat>", 3, 11)) + "<!-- mo", 3);
-    row("cut inside an attribute of the 4th entry",
-        full.left(nth(full, "</item_cat>", 3, 12)) + "<item_cat id=\"4", 3);
-    row("cut after an empty-element field of the 3rd entry",
-        full.left(nth(full, "<is_parent>", 3)) + "<is_parent/>", 2);
-    row("cut after an empty 3rd entry", full.left(nth(full, "<item_cat>", 3)) + "<item_cat/>", 2, QStringLiteral("|0|"));
+    row("cut inside an attribute of the 4th entry", full.left(nth(full, "</item_cat>", 3, 12)) + "<item_cat id=\"4", 3);
+    row("cut after an empty-element field of the 3rd entry", full.left(nth(full, "<is_parent>", 3)) + "<is_parent/>",
+        2);
+    row("cut after an empty 3rd entry", full.left(nth(full, "<item_cat>", 3)) + "<item_cat/>", 2,
+        QStringLiteral("|0|"));
     row("cut inside the wrappers' end tags", full.left(nth(full, "</itemcats_get_response>", 1, 9)), 5);
     row("wrappers never closed", full.left(nth(full, "</item_cats>", 1)), 5);
-    row("mismatched end tag in the 3rd entry",
-        QByteArray(full).replace(nth(full, "</name>", 3), 7, "</nam>"), 2);
+    row("mismatched end tag in the 3rd entry", QByteArray(full).replace(nth(full, "</name>", 3), 7, "</nam>"), 2);
     row("text with no element", QByteArray("Service Unavailable"), 0);
 }
 
@@ -153,7 +150,7 @@ void TestCutAnswers::categories()
     const std::vector<CategoryEntry> all = ReadCategoryAnswer(categoryAnswer().constData());
     QCOMPARE(flatten(all), zh(u"16|1|女装/女士精品;17|0|男装;18|1|手机数码;19|0|家居用品;20|1|运动户外"));
     const std::vector<CategoryEntry> before(all.begin(), all.begin() + entries);
-    QStringList expected{flatten(before)};
+    QStringList expected {flatten(before)};
     if (!more.isEmpty())
         expected << more;
     QCOMPARE(flatten(ReadCategoryAnswer(answer.constData())), expected.join(u';'));

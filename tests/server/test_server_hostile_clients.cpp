@@ -33,94 +33,106 @@ enum class Port { Primary, Paipai, Media };
 
 quint16 portOf(const BundledServer &s, Port p)
 {
-  return p == Port::Primary ? s.primaryPort() : p == Port::Paipai ? s.paipaiPort() : s.mediaPort();
+    return p == Port::Primary ? s.primaryPort() : p == Port::Paipai ? s.paipaiPort() : s.mediaPort();
 }
 
 using Reply = ServerReply;
 
 Reply get(quint16 port, const std::string &target, const httplib::Headers &headers = {})
 {
-  return serverGet(port, target, headers);
+    return serverGet(port, target, headers);
 }
 
 // A raw TCP connection to 127.0.0.1, for what a well-behaved client library never sends.
-class RawConnection {
+class RawConnection
+{
 public:
-  explicit RawConnection(quint16 port)
-  {
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-      ::close(m_fd);
-      m_fd = -1;
+    explicit RawConnection(quint16 port)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a {};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
     }
-  }
-  ~RawConnection()
-  {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  RawConnection(const RawConnection &) = delete;
-  RawConnection &operator=(const RawConnection &) = delete;
-
-  bool isOpen() const { return m_fd >= 0; }
-  bool send(const std::string &bytes) { return m_fd >= 0 && ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size()); }
-
-  void finishSending() { ::shutdown(m_fd, SHUT_WR); }
-
-  // Whether the server has closed its side: end of stream or a reset, seen without waiting.
-  bool closedByServer()
-  {
-    pollfd p{m_fd, POLLIN, 0};
-    if (::poll(&p, 1, 0) <= 0) return false;
-    char b[256];
-    const ssize_t n = ::recv(m_fd, b, sizeof b, MSG_DONTWAIT);
-    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
-  }
-
-  // Everything until the server closes the connection or `ms` pass.
-  std::string readAll(int ms)
-  {
-    std::string out;
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) {
-      pollfd p{m_fd, POLLIN, 0};
-      if (::poll(&p, 1, static_cast<int>(deadline.remainingTime())) <= 0) break;
-      char b[4096];
-      const ssize_t n = ::recv(m_fd, b, sizeof b, 0);
-      if (n <= 0) break;
-      out.append(b, static_cast<std::size_t>(n));
+    ~RawConnection()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
     }
-    return out;
-  }
+    RawConnection(const RawConnection &) = delete;
+    RawConnection &operator=(const RawConnection &) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    bool send(const std::string &bytes)
+    {
+        return m_fd >= 0 && ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
+    }
+
+    void finishSending() { ::shutdown(m_fd, SHUT_WR); }
+
+    // Whether the server has closed its side: end of stream or a reset, seen without waiting.
+    bool closedByServer()
+    {
+        pollfd p {m_fd, POLLIN, 0};
+        if (::poll(&p, 1, 0) <= 0)
+            return false;
+        char b[256];
+        const ssize_t n = ::recv(m_fd, b, sizeof b, MSG_DONTWAIT);
+        return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    }
+
+    // Everything until the server closes the connection or `ms` pass.
+    std::string readAll(int ms)
+    {
+        std::string out;
+        QDeadlineTimer deadline(ms);
+        while (!deadline.hasExpired()) {
+            pollfd p {m_fd, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(deadline.remainingTime())) <= 0)
+                break;
+            char b[4096];
+            const ssize_t n = ::recv(m_fd, b, sizeof b, 0);
+            if (n <= 0)
+                break;
+            out.append(b, static_cast<std::size_t>(n));
+        }
+        return out;
+    }
 
 private:
-  int m_fd = -1;
+    int m_fd = -1;
 };
 
 int countOf(const std::string &text, const std::string &what)
 {
-  int n = 0;
-  for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-  return n;
+    int n = 0;
+    for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1))
+        ++n;
+    return n;
 }
 
 std::string manyRanges(int n)
 {
-  std::string r = "bytes=0-";
-  for (int i = 1; i < n; ++i) r += ",0-";
-  return r;
+    std::string r = "bytes=0-";
+    for (int i = 1; i < n; ++i)
+        r += ",0-";
+    return r;
 }
 
 long peakMemoryKb(qint64 pid)
 {
-  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray &line : status.readAll().split('\n'))
-    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
-  return -1;
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
 }
 
 const std::string listingPath = "/taobao/tbk_items.php?sort=commissionVolume_desc&keyword=&cid=0&page_no=1&timestamp=1";
@@ -130,221 +142,241 @@ const std::string listingPath = "/taobao/tbk_items.php?sort=commissionVolume_des
 Q_DECLARE_METATYPE(Port)
 Q_DECLARE_METATYPE(std::string)
 
-class TestServerHostileClients : public QObject {
-  Q_OBJECT
+class TestServerHostileClients : public QObject
+{
+    Q_OBJECT
 
 private:
-  QTemporaryDir m_dir;
-  TestBackend m_backend;
-  TestBackend::Store m_fixture;
-  std::unique_ptr<BundledServer> m_server;     // serves a 64 KB update file
-  std::unique_ptr<BundledServer> m_published;  // --public-host media.example
+    QTemporaryDir m_dir;
+    TestBackend m_backend;
+    TestBackend::Store m_fixture;
+    std::unique_ptr<BundledServer> m_server; // serves a 64 KB update file
+    std::unique_ptr<BundledServer> m_published; // --public-host media.example
 
 private slots:
-  void initTestCase()
-  {
-    QVERIFY2(m_backend.failure().empty(), m_backend.failure().c_str());
-    qInfo("catalogue store: %s", m_backend.name());
-    std::string error;
-    QVERIFY2(m_backend.make("fixture", writeFixtureCatalogue, &m_fixture, &error), error.c_str());
-    QByteArray program(64 * 1024, '\0');
-    for (int i = 0; i < program.size(); ++i) program[i] = static_cast<char>((i * 131) & 0xFF);
-    QFile f(m_dir.filePath(QStringLiteral("qvr-new")));
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(program);
-    f.close();
-    m_server = std::make_unique<BundledServer>(m_fixture.args + QStringList{QStringLiteral("--update-file"), f.fileName()});
-    QVERIFY2(m_server->start(), qPrintable(m_server->failure()));
-    m_published = std::make_unique<BundledServer>(m_fixture.args + QStringList{QStringLiteral("--public-host"),
-                                                                               QStringLiteral("media.example")});
-    QVERIFY2(m_published->start(), qPrintable(m_published->failure()));
-  }
-
-  void rangesAreNotServed_data()
-  {
-    QTest::addColumn<Port>("port");
-    QTest::addColumn<std::string>("path");
-    QTest::addColumn<std::string>("range");
-    const std::string attack = manyRanges(1300);  // about 4 KB of "bytes=0-,0-,..."
-    QTest::newRow("update file, 1,300 ranges") << Port::Primary << std::string("/taobao/qvr.exe") << attack;
-    QTest::newRow("listing page, 1,300 ranges") << Port::Primary << listingPath << attack;
-    QTest::newRow("category answer, 1,300 ranges") << Port::Primary << std::string("/taobao/tb_itemcats.php?parent_cid=0") << attack;
-    QTest::newRow("paipai answer, 1,300 ranges") << Port::Paipai << std::string("/xml?sClassid=0&PageNum=1") << attack;
-    QTest::newRow("picture, 1,300 ranges") << Port::Media << std::string("/pic/1.160x160.jpg") << attack;
-    QTest::newRow("update file, one range") << Port::Primary << std::string("/taobao/qvr.exe") << std::string("bytes=100-199");
-    QTest::newRow("listing page, a suffix range") << Port::Primary << listingPath << std::string("bytes=-10");
-  }
-
-  void rangesAreNotServed()
-  {
-    QFETCH(Port, port);
-    QFETCH(std::string, path);
-    QFETCH(std::string, range);
-    const Reply whole = get(portOf(*m_server, port), path, {{"Referer", "quelvar"}});
-    QCOMPARE(whole.status, 200);
-    const Reply ranged = get(portOf(*m_server, port), path, {{"Referer", "quelvar"}, {"Range", range}});
-    QCOMPARE(ranged.status, 200);
-    QCOMPARE(ranged.body.size(), whole.body.size());
-    QVERIFY(ranged.headers.find("Content-Range") == ranged.headers.end());
-    QCOMPARE(QByteArray::fromStdString(httplib::detail::get_header_value(ranged.headers, "Accept-Ranges", 0, "")),
-             QByteArray("none"));
-    QVERIFY(m_server->isRunning());
-  }
-
-  void manyRangeRequestsAtOnceKeepMemory()
-  {
-    // 64 of them at once; a multi-range answer of a listing page is 28 MB in memory.
-    const long before = peakMemoryKb(m_server->processId());
-    QVERIFY(before > 0);
-    const std::string attack = manyRanges(1300);
-    std::atomic<int> ok{0};
-    std::vector<std::thread> clients;
-    for (int i = 0; i < 64; ++i)
-      clients.emplace_back([&] {
-        const Reply r = get(m_server->primaryPort(), listingPath, {{"Referer", "quelvar"}, {"Range", attack}});
-        if (r.status == 200 && r.body.size() < 1024 * 1024) ++ok;
-      });
-    for (auto &t : clients) t.join();
-    QCOMPARE(ok.load(), 64);
-    const long after = peakMemoryKb(m_server->processId());
-    QVERIFY2(after - before < 200 * 1024, qPrintable(QStringLiteral("peak %1 kB -> %2 kB").arg(before).arg(after)));
-  }
-
-  void trickledHeadersHoldNoWorker()
-  {
-    // 40 connections that send their headers a byte at a time, more than the 32 workers of a
-    // port, with a byte every second so that a time-out per read never fires.
-    BundledServer s({"--demo-size", "small"});
-    QVERIFY2(s.start(), qPrintable(s.failure()));
-    const std::string header = "GET /taobao/version.php HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
-    std::vector<std::unique_ptr<RawConnection>> slow;
-    for (int i = 0; i < 40; ++i) {
-      slow.push_back(std::make_unique<RawConnection>(s.primaryPort()));
-      QVERIFY(slow.back()->isOpen());
-      QVERIFY(slow.back()->send(header.substr(0, 1)));
+    void initTestCase()
+    {
+        QVERIFY2(m_backend.failure().empty(), m_backend.failure().c_str());
+        qInfo("catalogue store: %s", m_backend.name());
+        std::string error;
+        QVERIFY2(m_backend.make("fixture", writeFixtureCatalogue, &m_fixture, &error), error.c_str());
+        QByteArray program(64 * 1024, '\0');
+        for (int i = 0; i < program.size(); ++i)
+            program[i] = static_cast<char>((i * 131) & 0xFF);
+        QFile f(m_dir.filePath(QStringLiteral("qvr-new")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(program);
+        f.close();
+        m_server = std::make_unique<BundledServer>(m_fixture.args
+                                                   + QStringList {QStringLiteral("--update-file"), f.fileName()});
+        QVERIFY2(m_server->start(), qPrintable(m_server->failure()));
+        m_published = std::make_unique<BundledServer>(
+            m_fixture.args + QStringList {QStringLiteral("--public-host"), QStringLiteral("media.example")});
+        QVERIFY2(m_published->start(), qPrintable(m_published->failure()));
     }
 
-    // Ordinary requests are answered at once meanwhile, one after another and several at a time.
-    for (int i = 0; i < 10; ++i) QCOMPARE(get(s.primaryPort(), "/taobao/version.php").status, 200);
-    std::atomic<int> answered{0};
-    std::vector<std::thread> clients;
-    for (int i = 0; i < 16; ++i)
-      clients.emplace_back([&] {
-        if (get(s.primaryPort(), "/taobao/tb_itemcats.php?parent_cid=0").status == 200) ++answered;
-      });
-    for (auto &t : clients) t.join();
-    QCOMPARE(answered.load(), 16);
-    int stillOpen = 0;
-    for (auto &c : slow) stillOpen += c->closedByServer() ? 0 : 1;
-    QCOMPARE(stillOpen, 40);  // they were there all along
-
-    // Their headers never complete: each is closed once its request has taken the read limit
-    // (10 s) in total, however steadily it keeps sending.
-    std::size_t sent = 1;
-    QDeadlineTimer giveUp(20000);
-    int closed = 0;
-    while (closed < 40 && !giveUp.hasExpired()) {
-      QTest::qWait(1000);
-      closed = 0;
-      for (auto &c : slow) {
-        if (c->closedByServer()) ++closed;
-        else c->send(header.substr(sent % header.size(), 1));
-      }
-      ++sent;
+    void rangesAreNotServed_data()
+    {
+        QTest::addColumn<Port>("port");
+        QTest::addColumn<std::string>("path");
+        QTest::addColumn<std::string>("range");
+        const std::string attack = manyRanges(1300); // about 4 KB of "bytes=0-,0-,..."
+        QTest::newRow("update file, 1,300 ranges") << Port::Primary << std::string("/taobao/qvr.exe") << attack;
+        QTest::newRow("listing page, 1,300 ranges") << Port::Primary << listingPath << attack;
+        QTest::newRow("category answer, 1,300 ranges")
+            << Port::Primary << std::string("/taobao/tb_itemcats.php?parent_cid=0") << attack;
+        QTest::newRow("paipai answer, 1,300 ranges")
+            << Port::Paipai << std::string("/xml?sClassid=0&PageNum=1") << attack;
+        QTest::newRow("picture, 1,300 ranges") << Port::Media << std::string("/pic/1.160x160.jpg") << attack;
+        QTest::newRow("update file, one range")
+            << Port::Primary << std::string("/taobao/qvr.exe") << std::string("bytes=100-199");
+        QTest::newRow("listing page, a suffix range") << Port::Primary << listingPath << std::string("bytes=-10");
     }
-    QCOMPARE(closed, 40);
-    QCOMPARE(get(s.primaryPort(), "/taobao/version.php").status, 200);
-  }
 
-  void theLongestWaitingGivesWay()
-  {
-    // More unfinished requests than a port holds waiting (256): the oldest are closed to make
-    // room, and a new ordinary request is still answered at once.
-    BundledServer s({"--demo-size", "small"});
-    QVERIFY2(s.start(), qPrintable(s.failure()));
-    std::vector<std::unique_ptr<RawConnection>> idle;
-    for (int i = 0; i < 300; ++i) {
-      idle.push_back(std::make_unique<RawConnection>(s.primaryPort()));
-      QVERIFY(idle.back()->isOpen());
-      QVERIFY(idle.back()->send("G"));
+    void rangesAreNotServed()
+    {
+        QFETCH(Port, port);
+        QFETCH(std::string, path);
+        QFETCH(std::string, range);
+        const Reply whole = get(portOf(*m_server, port), path, {{"Referer", "quelvar"}});
+        QCOMPARE(whole.status, 200);
+        const Reply ranged = get(portOf(*m_server, port), path, {{"Referer", "quelvar"}, {"Range", range}});
+        QCOMPARE(ranged.status, 200);
+        QCOMPARE(ranged.body.size(), whole.body.size());
+        QVERIFY(ranged.headers.find("Content-Range") == ranged.headers.end());
+        QCOMPARE(QByteArray::fromStdString(httplib::detail::get_header_value(ranged.headers, "Accept-Ranges", 0, "")),
+                 QByteArray("none"));
+        QVERIFY(m_server->isRunning());
     }
-    QCOMPARE(get(s.primaryPort(), "/taobao/version.php").status, 200);
-    QTRY_VERIFY(idle.front()->closedByServer());
-    QVERIFY(!idle.back()->closedByServer());
-  }
 
-  void oversizedHeadersAreRefused()
-  {
-    RawConnection c(m_server->primaryPort());
-    std::string request = "GET /taobao/version.php HTTP/1.1\r\nHost: x\r\n";
-    for (int i = 0; i < 100; ++i) request += "X-Filler-" + std::to_string(i) + ": " + std::string(1000, 'f') + "\r\n";
-    QVERIFY(c.send(request));
-    const std::string answer = c.readAll(10000);
-    QVERIFY2(answer.rfind("HTTP/1.1 431 ", 0) == 0, answer.substr(0, 80).c_str());
-  }
-
-  void keptAliveAndPipelinedRequests()
-  {
-    // One client connection for many requests, as the program's listing pages come.
-    httplib::Client kept("127.0.0.1", m_server->primaryPort());
-    kept.set_keep_alive(true);
-    for (int i = 0; i < 5; ++i) {
-      const auto r = kept.Get("/taobao/version.php");
-      QVERIFY(r);
-      QCOMPARE(r->status, 200);
+    void manyRangeRequestsAtOnceKeepMemory()
+    {
+        // 64 of them at once; a multi-range answer of a listing page is 28 MB in memory.
+        const long before = peakMemoryKb(m_server->processId());
+        QVERIFY(before > 0);
+        const std::string attack = manyRanges(1300);
+        std::atomic<int> ok {0};
+        std::vector<std::thread> clients;
+        for (int i = 0; i < 64; ++i)
+            clients.emplace_back([&] {
+                const Reply r = get(m_server->primaryPort(), listingPath, {{"Referer", "quelvar"}, {"Range", attack}});
+                if (r.status == 200 && r.body.size() < 1024 * 1024)
+                    ++ok;
+            });
+        for (auto &t : clients)
+            t.join();
+        QCOMPARE(ok.load(), 64);
+        const long after = peakMemoryKb(m_server->processId());
+        QVERIFY2(after - before < 200 * 1024, qPrintable(QStringLiteral("peak %1 kB -> %2 kB").arg(before).arg(after)));
     }
-    // Three requests in one write: three answers, in order, on the one connection.
-    RawConnection c(m_server->primaryPort());
-    std::string three;
-    for (const char *cid : {"16", "30", "1601"})
-      three += std::string("GET /taobao/tb_itemcats.php?parent_cid=") + cid + " HTTP/1.1\r\nHost: x\r\n" +
-               (std::string(cid) == "1601" ? "Connection: close\r\n" : "") + "\r\n";
-    QVERIFY(c.send(three));
-    const std::string answers = c.readAll(10000);
-    QCOMPARE(countOf(answers, "HTTP/1.1 200 OK"), 3);
-    const auto a = answers.find("<cid>1601</cid>"), b = answers.find("<cid>3001</cid>"), d = answers.find("<cid>160101</cid>");
-    QVERIFY(a != std::string::npos && b != std::string::npos && d != std::string::npos);
-    QVERIFY(a < b && b < d);
 
-    // A request followed at once by the end of the client's sending side is still answered.
-    RawConnection halfClosed(m_server->primaryPort());
-    QVERIFY(halfClosed.send("GET /taobao/version.php HTTP/1.0\r\n\r\n"));
-    halfClosed.finishSending();
-    QVERIFY(halfClosed.readAll(10000).rfind("HTTP/1.1 200 OK", 0) == 0);
-  }
+    void trickledHeadersHoldNoWorker()
+    {
+        // 40 connections that send their headers a byte at a time, more than the 32 workers of a
+        // port, with a byte every second so that a time-out per read never fires.
+        BundledServer s({"--demo-size", "small"});
+        QVERIFY2(s.start(), qPrintable(s.failure()));
+        const std::string header = "GET /taobao/version.php HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
+        std::vector<std::unique_ptr<RawConnection>> slow;
+        for (int i = 0; i < 40; ++i) {
+            slow.push_back(std::make_unique<RawConnection>(s.primaryPort()));
+            QVERIFY(slow.back()->isOpen());
+            QVERIFY(slow.back()->send(header.substr(0, 1)));
+        }
 
-  void linksIgnoreTheHostHeader_data()
-  {
-    QTest::addColumn<bool>("published");
-    QTest::addColumn<Port>("port");
-    QTest::addColumn<std::string>("path");
-    QTest::addColumn<std::string>("host");  // the request's Host header
-    const std::string paipai = "/xml?sClassid=0&OrderStyle=80&PageNum=1";
-    for (bool published : {false, true}) {
-      const char *how = published ? "--public-host" : "default";
-      for (const char *host : {"evil.example", "evil.example:8663"}) {
-        QTest::addRow("%s, listing, Host %s", how, host) << published << Port::Primary << listingPath << std::string(host);
-        QTest::addRow("%s, paipai answer, Host %s", how, host) << published << Port::Paipai << paipai << std::string(host);
-        QTest::addRow("%s, goods page, Host %s", how, host) << published << Port::Media << std::string("/item/1") << std::string(host);
-        QTest::addRow("%s, shop page, Host %s", how, host) << published << Port::Media << std::string("/100") << std::string(host);
-      }
+        // Ordinary requests are answered at once meanwhile, one after another and several at a time.
+        for (int i = 0; i < 10; ++i)
+            QCOMPARE(get(s.primaryPort(), "/taobao/version.php").status, 200);
+        std::atomic<int> answered {0};
+        std::vector<std::thread> clients;
+        for (int i = 0; i < 16; ++i)
+            clients.emplace_back([&] {
+                if (get(s.primaryPort(), "/taobao/tb_itemcats.php?parent_cid=0").status == 200)
+                    ++answered;
+            });
+        for (auto &t : clients)
+            t.join();
+        QCOMPARE(answered.load(), 16);
+        int stillOpen = 0;
+        for (auto &c : slow)
+            stillOpen += c->closedByServer() ? 0 : 1;
+        QCOMPARE(stillOpen, 40); // they were there all along
+
+        // Their headers never complete: each is closed once its request has taken the read limit
+        // (10 s) in total, however steadily it keeps sending.
+        std::size_t sent = 1;
+        QDeadlineTimer giveUp(20000);
+        int closed = 0;
+        while (closed < 40 && !giveUp.hasExpired()) {
+            QTest::qWait(1000);
+            closed = 0;
+            for (auto &c : slow) {
+                if (c->closedByServer())
+                    ++closed;
+                else
+                    c->send(header.substr(sent % header.size(), 1));
+            }
+            ++sent;
+        }
+        QCOMPARE(closed, 40);
+        QCOMPARE(get(s.primaryPort(), "/taobao/version.php").status, 200);
     }
-  }
 
-  void linksIgnoreTheHostHeader()
-  {
-    QFETCH(bool, published);
-    QFETCH(Port, port);
-    QFETCH(std::string, path);
-    QFETCH(std::string, host);
-    BundledServer &s = published ? *m_published : *m_server;
-    const Reply r = get(portOf(s, port), path, {{"Host", host}, {"Referer", "quelvar"}});
-    QCOMPARE(r.status, 200);
-    QVERIFY2(r.body.find("evil.example") == std::string::npos, "the Host header went into the page");
-    const std::string media = std::string("http://") + (published ? "media.example" : "127.0.0.1") + ":" +
-                              std::to_string(s.mediaPort()) + "/";
-    QVERIFY2(countOf(r.body, media) >= 1, media.c_str());
-  }
+    void theLongestWaitingGivesWay()
+    {
+        // More unfinished requests than a port holds waiting (256): the oldest are closed to make
+        // room, and a new ordinary request is still answered at once.
+        BundledServer s({"--demo-size", "small"});
+        QVERIFY2(s.start(), qPrintable(s.failure()));
+        std::vector<std::unique_ptr<RawConnection>> idle;
+        for (int i = 0; i < 300; ++i) {
+            idle.push_back(std::make_unique<RawConnection>(s.primaryPort()));
+            QVERIFY(idle.back()->isOpen());
+            QVERIFY(idle.back()->send("G"));
+        }
+        QCOMPARE(get(s.primaryPort(), "/taobao/version.php").status, 200);
+        QTRY_VERIFY(idle.front()->closedByServer());
+        QVERIFY(!idle.back()->closedByServer());
+    }
+
+    void oversizedHeadersAreRefused()
+    {
+        RawConnection c(m_server->primaryPort());
+        std::string request = "GET /taobao/version.php HTTP/1.1\r\nHost: x\r\n";
+        for (int i = 0; i < 100; ++i)
+            request += "X-Filler-" + std::to_string(i) + ": " + std::string(1000, 'f') + "\r\n";
+        QVERIFY(c.send(request));
+        const std::string answer = c.readAll(10000);
+        QVERIFY2(answer.rfind("HTTP/1.1 431 ", 0) == 0, answer.substr(0, 80).c_str());
+    }
+
+    void keptAliveAndPipelinedRequests()
+    {
+        // One client connection for many requests, as the program's listing pages come.
+        httplib::Client kept("127.0.0.1", m_server->primaryPort());
+        kept.set_keep_alive(true);
+        for (int i = 0; i < 5; ++i) {
+            const auto r = kept.Get("/taobao/version.php");
+            QVERIFY(r);
+            QCOMPARE(r->status, 200);
+        }
+        // Three requests in one write: three answers, in order, on the one connection.
+        RawConnection c(m_server->primaryPort());
+        std::string three;
+        for (const char *cid : {"16", "30", "1601"})
+            three += std::string("GET /taobao/tb_itemcats.php?parent_cid=") + cid + " HTTP/1.1\r\nHost: x\r\n"
+                + (std::string(cid) == "1601" ? "Connection: close\r\n" : "") + "\r\n";
+        QVERIFY(c.send(three));
+        const std::string answers = c.readAll(10000);
+        QCOMPARE(countOf(answers, "HTTP/1.1 200 OK"), 3);
+        const auto a = answers.find("<cid>1601</cid>"), b = answers.find("<cid>3001</cid>"),
+                   d = answers.find("<cid>160101</cid>");
+        QVERIFY(a != std::string::npos && b != std::string::npos && d != std::string::npos);
+        QVERIFY(a < b && b < d);
+
+        // A request followed at once by the end of the client's sending side is still answered.
+        RawConnection halfClosed(m_server->primaryPort());
+        QVERIFY(halfClosed.send("GET /taobao/version.php HTTP/1.0\r\n\r\n"));
+        halfClosed.finishSending();
+        QVERIFY(halfClosed.readAll(10000).rfind("HTTP/1.1 200 OK", 0) == 0);
+    }
+
+    void linksIgnoreTheHostHeader_data()
+    {
+        QTest::addColumn<bool>("published");
+        QTest::addColumn<Port>("port");
+        QTest::addColumn<std::string>("path");
+        QTest::addColumn<std::string>("host"); // the request's Host header
+        const std::string paipai = "/xml?sClassid=0&OrderStyle=80&PageNum=1";
+        for (bool published : {false, true}) {
+            const char *how = published ? "--public-host" : "default";
+            for (const char *host : {"evil.example", "evil.example:8663"}) {
+                QTest::addRow("%s, listing, Host %s", how, host)
+                    << published << Port::Primary << listingPath << std::string(host);
+                QTest::addRow("%s, paipai answer, Host %s", how, host)
+                    << published << Port::Paipai << paipai << std::string(host);
+                QTest::addRow("%s, goods page, Host %s", how, host)
+                    << published << Port::Media << std::string("/item/1") << std::string(host);
+                QTest::addRow("%s, shop page, Host %s", how, host)
+                    << published << Port::Media << std::string("/100") << std::string(host);
+            }
+        }
+    }
+
+    void linksIgnoreTheHostHeader()
+    {
+        QFETCH(bool, published);
+        QFETCH(Port, port);
+        QFETCH(std::string, path);
+        QFETCH(std::string, host);
+        BundledServer &s = published ? *m_published : *m_server;
+        const Reply r = get(portOf(s, port), path, {{"Host", host}, {"Referer", "quelvar"}});
+        QCOMPARE(r.status, 200);
+        QVERIFY2(r.body.find("evil.example") == std::string::npos, "the Host header went into the page");
+        const std::string media = std::string("http://") + (published ? "media.example" : "127.0.0.1") + ":"
+            + std::to_string(s.mediaPort()) + "/";
+        QVERIFY2(countOf(r.body, media) >= 1, media.c_str());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestServerHostileClients)

@@ -50,8 +50,15 @@ int main(int argc, char **argv)
         std::fclose(f);
     }
     std::vector<QByteArray> line = {argc > 0 ? QByteArray(argv[0]) : QByteArray("quelvar"),
-                                    "-reverse", "-stylesheet", sheet, "-platform", "minimal", "-style", "windows",
-                                    "-qwindowtitle", "hijacked"};
+                                    "-reverse",
+                                    "-stylesheet",
+                                    sheet,
+                                    "-platform",
+                                    "minimal",
+                                    "-style",
+                                    "windows",
+                                    "-qwindowtitle",
+                                    "hijacked"};
     std::vector<char *> programArgv;
     for (QByteArray &a : line)
         programArgv.push_back(a.data());

@@ -44,28 +44,41 @@ void TestControlCatalog::controls_data()
     QTest::addColumn<QRect>("dlu");
     QTest::addColumn<bool>("visible");
     QTest::addColumn<unsigned>("flags");
-    QTest::newRow("taobao tree") << ControlId::TaobaoTree << QString() << QRect(2, 14, 166, 389) << true << unsigned(Bordered);
-    QTest::newRow("paipai tree hidden, same place") << ControlId::PaipaiTree << QString() << QRect(2, 14, 166, 389) << false << unsigned(Bordered);
-    QTest::newRow("market tabs") << ControlId::MarketTabs << QString() << QRect(2, 1, 166, 402) << true << unsigned(HotTrack);
-    QTest::newRow("taobao search") << ControlId::TaobaoSearch << QString::fromUtf16(u"搜搜淘宝") << QRect(603, 2, 25, 30) << true
-                                   << unsigned(DefaultButton | MultiLine);
-    QTest::newRow("paipai search hidden") << ControlId::PaipaiSearch << QString::fromUtf16(u"搜搜拍拍") << QRect(603, 2, 25, 30) << false
-                                          << unsigned(DefaultButton | MultiLine);
-    QTest::newRow("first page") << ControlId::FirstPage << QString::fromUtf16(u"首页") << QRect(472, 406, 21, 14) << true << unsigned(FlatButton);
-    QTest::newRow("page list") << ControlId::PageList << QString() << QRect(528, 406, 44, 75) << true << unsigned(DropDownList);
-    QTest::newRow("last page") << ControlId::LastPage << QString::fromUtf16(u"尾页") << QRect(607, 406, 21, 14) << true << unsigned(FlatButton);
+    QTest::newRow("taobao tree") << ControlId::TaobaoTree << QString() << QRect(2, 14, 166, 389) << true
+                                 << unsigned(Bordered);
+    QTest::newRow("paipai tree hidden, same place")
+        << ControlId::PaipaiTree << QString() << QRect(2, 14, 166, 389) << false << unsigned(Bordered);
+    QTest::newRow("market tabs") << ControlId::MarketTabs << QString() << QRect(2, 1, 166, 402) << true
+                                 << unsigned(HotTrack);
+    QTest::newRow("taobao search") << ControlId::TaobaoSearch << QString::fromUtf16(u"搜搜淘宝")
+                                   << QRect(603, 2, 25, 30) << true << unsigned(DefaultButton | MultiLine);
+    QTest::newRow("paipai search hidden") << ControlId::PaipaiSearch << QString::fromUtf16(u"搜搜拍拍")
+                                          << QRect(603, 2, 25, 30) << false << unsigned(DefaultButton | MultiLine);
+    QTest::newRow("first page") << ControlId::FirstPage << QString::fromUtf16(u"首页") << QRect(472, 406, 21, 14)
+                                << true << unsigned(FlatButton);
+    QTest::newRow("page list") << ControlId::PageList << QString() << QRect(528, 406, 44, 75) << true
+                               << unsigned(DropDownList);
+    QTest::newRow("last page") << ControlId::LastPage << QString::fromUtf16(u"尾页") << QRect(607, 406, 21, 14) << true
+                               << unsigned(FlatButton);
     QTest::newRow("keyword") << ControlId::Keyword << QString() << QRect(200, 2, 73, 14) << true << unsigned(Bordered);
-    QTest::newRow("location typed") << ControlId::Location << QString() << QRect(553, 2, 48, 30) << true << unsigned(DropDownEdit);
-    QTest::newRow("sort") << ControlId::SortOrder << QString() << QRect(553, 18, 48, 30) << true << unsigned(DropDownList);
-    QTest::newRow("credit from") << ControlId::CreditFrom << QString() << QRect(298, 2, 74, 172) << true << unsigned(DropDownList);
-    QTest::newRow("credit to") << ControlId::CreditTo << QString() << QRect(375, 2, 74, 172) << true << unsigned(DropDownList);
-    QTest::newRow("seven days") << ControlId::SevenDaysReturn << QString::fromUtf16(u"7天退换") << QRect(310, 21, 44, 10) << true << unsigned(NoFlag);
-    QTest::newRow("overseas") << ControlId::Overseas << QString::fromUtf16(u"海外商品") << QRect(505, 21, 48, 10) << true << unsigned(NoFlag);
-    QTest::newRow("version label") << ControlId::VersionLabel << QString::fromUtf16(u"当前版本 V1.0.2") << QRect(281, 410, 132, 8) << true
-                                   << unsigned(NoFlag);
-    QTest::newRow("update hidden") << ControlId::Update << QString::fromUtf16(u"更新程序") << QRect(413, 406, 39, 14) << false
-                                   << unsigned(FlatButton);
-    QTest::newRow("browser tabs") << ControlId::BrowserTabs << QString() << QRect(169, 35, 459, 368) << true << unsigned(FixedWidthTabs);
+    QTest::newRow("location typed") << ControlId::Location << QString() << QRect(553, 2, 48, 30) << true
+                                    << unsigned(DropDownEdit);
+    QTest::newRow("sort") << ControlId::SortOrder << QString() << QRect(553, 18, 48, 30) << true
+                          << unsigned(DropDownList);
+    QTest::newRow("credit from") << ControlId::CreditFrom << QString() << QRect(298, 2, 74, 172) << true
+                                 << unsigned(DropDownList);
+    QTest::newRow("credit to") << ControlId::CreditTo << QString() << QRect(375, 2, 74, 172) << true
+                               << unsigned(DropDownList);
+    QTest::newRow("seven days") << ControlId::SevenDaysReturn << QString::fromUtf16(u"7天退换")
+                                << QRect(310, 21, 44, 10) << true << unsigned(NoFlag);
+    QTest::newRow("overseas") << ControlId::Overseas << QString::fromUtf16(u"海外商品") << QRect(505, 21, 48, 10)
+                              << true << unsigned(NoFlag);
+    QTest::newRow("version label") << ControlId::VersionLabel << QString::fromUtf16(u"当前版本 V1.0.2")
+                                   << QRect(281, 410, 132, 8) << true << unsigned(NoFlag);
+    QTest::newRow("update hidden") << ControlId::Update << QString::fromUtf16(u"更新程序") << QRect(413, 406, 39, 14)
+                                   << false << unsigned(FlatButton);
+    QTest::newRow("browser tabs") << ControlId::BrowserTabs << QString() << QRect(169, 35, 459, 368) << true
+                                  << unsigned(FixedWidthTabs);
 }
 
 void TestControlCatalog::controls()
@@ -93,7 +106,8 @@ void TestControlCatalog::dropDownContents()
     QCOMPARE(loc[35], QString::fromUtf16(u"哈尔滨"));
     QCOMPARE(loc[36], QString::fromUtf16(u"安徽"));
     QCOMPARE(loc.last(), QString::fromUtf16(u"台湾"));
-    QCOMPARE(SortOrderEntries(), QString::fromUtf16(u"默认排序,价格低到高,价格高到低,信用高到低,销量高到低").split(u','));
+    QCOMPARE(SortOrderEntries(),
+             QString::fromUtf16(u"默认排序,价格低到高,价格高到低,信用高到低,销量高到低").split(u','));
     QCOMPARE(int(TaobaoOnlyFilterIds().size()), 11);
 }
 

@@ -45,8 +45,7 @@ struct VersionServer
                 r.status = 404;
             return r;
         })
-    {
-    }
+    { }
     LoopbackServer server;
 };
 
@@ -78,7 +77,8 @@ void TestMainWindow::initialStateBeforeAnyAnswer()
     WorkerHub hub;
     CQVRDlg dlg(settings, hub);
     QCOMPARE(dlg.windowTitle(), QString::fromUtf16(u"正在检查网络,请稍候..."));
-    QCOMPARE(dlg.control<QLabel>(ControlId::VersionLabel)->text(), QString::fromUtf16(u"当前版本V1.0.2，正在检查更新..."));
+    QCOMPARE(dlg.control<QLabel>(ControlId::VersionLabel)->text(),
+             QString::fromUtf16(u"当前版本V1.0.2，正在检查更新..."));
     QCOMPARE(dlg.control<QComboBox>(ControlId::Location)->currentText(), QString::fromUtf16(u"所有地区"));
     QCOMPARE(dlg.control<QComboBox>(ControlId::Location)->count(), 66);
     QVERIFY(dlg.control<QComboBox>(ControlId::Location)->isEditable());
@@ -93,7 +93,9 @@ void TestMainWindow::initialStateBeforeAnyAnswer()
         QVERIFY(dlg.control<QLineEdit>(id)->text().isEmpty());
         QCOMPARE(dlg.control<QLineEdit>(id)->maxLength(), 9);
     }
-    for (ControlId id : {ControlId::AutoSend, ControlId::Guarantee, ControlId::Mall, ControlId::CashCoupon, ControlId::CashOnDelivery, ControlId::RealDescribe, ControlId::SevenDaysReturn, ControlId::VipCard, ControlId::Overseas})
+    for (ControlId id :
+         {ControlId::AutoSend, ControlId::Guarantee, ControlId::Mall, ControlId::CashCoupon, ControlId::CashOnDelivery,
+          ControlId::RealDescribe, ControlId::SevenDaysReturn, ControlId::VipCard, ControlId::Overseas})
         QVERIFY(!dlg.control<QCheckBox>(id)->isChecked());
     auto *marketTabs = dlg.control<QTabBar>(ControlId::MarketTabs);
     QCOMPARE(marketTabs->count(), 2);
@@ -128,8 +130,10 @@ void TestMainWindow::versionAnswerHandledOnlyAfterInit()
     for (int waited = 0; vs.server.requestCount() < 1 && waited < 5000; waited += 5)
         QTest::qSleep(5);
     QTest::qSleep(200);
-    QCOMPARE(dlg.control<QLabel>(ControlId::VersionLabel)->text(), QString::fromUtf16(u"当前版本V1.0.2，正在检查更新..."));
-    QTRY_COMPARE(dlg.control<QLabel>(ControlId::VersionLabel)->text(), QString::fromUtf16(u"当前版本V1.0.2,已经是最新版"));
+    QCOMPARE(dlg.control<QLabel>(ControlId::VersionLabel)->text(),
+             QString::fromUtf16(u"当前版本V1.0.2，正在检查更新..."));
+    QTRY_COMPARE(dlg.control<QLabel>(ControlId::VersionLabel)->text(),
+                 QString::fromUtf16(u"当前版本V1.0.2,已经是最新版"));
 }
 
 void TestMainWindow::versionOutcome_data()
@@ -138,7 +142,8 @@ void TestMainWindow::versionOutcome_data()
     QTest::addColumn<bool>("serverUp");
     QTest::addColumn<QString>("label");
     QTest::addColumn<bool>("updateShown");
-    QTest::newRow("current") << QStringLiteral("1.0.2") << true << QString::fromUtf16(u"当前版本V1.0.2,已经是最新版") << false;
+    QTest::newRow("current") << QStringLiteral("1.0.2") << true << QString::fromUtf16(u"当前版本V1.0.2,已经是最新版")
+                             << false;
     QTest::newRow("newer") << QStringLiteral("1.0.3") << true << QString::fromUtf16(u"发现新版本,建议您更新") << true;
     QTest::newRow("no server") << QString() << false << QString::fromUtf16(u"抱歉,版本信息读取失败") << false;
 }
@@ -196,22 +201,25 @@ void TestMainWindow::startupOrder()
     auto *versionLabel = dlg.control<QLabel>(ControlId::VersionLabel);
     auto *tree = dlg.control<CMyTreeCtrl>(ControlId::TaobaoTree);
     // Each step with what the user sees of the steps before it.
-    QStringList seen{QStringLiteral("title ") + dlg.windowTitle() + QStringLiteral(" | label ") + versionLabel->text()};
+    QStringList seen {QStringLiteral("title ") + dlg.windowTitle() + QStringLiteral(" | label ")
+                      + versionLabel->text()};
     connect(tree->model(), &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex &parent, int first) {
         if (!parent.isValid() && first == 0)
-            seen << QStringLiteral("root ") + tree->topLevelItem(0)->text(0) + QStringLiteral(" | label ") + versionLabel->text();
+            seen << QStringLiteral("root ") + tree->topLevelItem(0)->text(0) + QStringLiteral(" | label ")
+                    + versionLabel->text();
     });
     connect(&dlg.listingTabs(), &ListingTabs::currentChanged, this, [&](ListingTab *tab) {
         if (tab && dlg.listingTabs().count() == 1)
             seen << QStringLiteral("tab ") + QUrl(tab->address()).path() + QStringLiteral(" | selected ")
-                        + (tree->currentItem() ? tree->currentItem()->text(0) : QString());
+                    + (tree->currentItem() ? tree->currentItem()->text(0) : QString());
     });
     connect(&dlg, &QWidget::windowTitleChanged, this, [&](const QString &title) {
-        seen << QStringLiteral("title ") + title + QStringLiteral(" | tabs ") + QString::number(dlg.listingTabs().count());
+        seen << QStringLiteral("title ") + title + QStringLiteral(" | tabs ")
+                + QString::number(dlg.listingTabs().count());
     });
     dlg.show();
     QTRY_VERIFY(seen.size() >= 4);
-    const QStringList expected{
+    const QStringList expected {
         QString::fromUtf16(u"title 正在检查网络,请稍候... | label 当前版本V1.0.2，正在检查更新..."),
         QStringLiteral("root ") + QString::fromUtf16(u"所有商品") + QStringLiteral(" | label ") + label,
         QStringLiteral("tab /taobao/tbk_items.php | selected ") + QString::fromUtf16(u"所有商品"),
@@ -240,7 +248,8 @@ void TestMainWindow::geometry_data()
 void TestMainWindow::geometry()
 {
     QFETCH(ControlId, id);
-    ServerSettings settings(QStringLiteral("127.0.0.1:1"), QStringLiteral("127.0.0.1:1"), QStringLiteral("127.0.0.1:1"));
+    ServerSettings settings(QStringLiteral("127.0.0.1:1"), QStringLiteral("127.0.0.1:1"),
+                            QStringLiteral("127.0.0.1:1"));
     WorkerHub hub;
     CQVRDlg dlg(settings, hub);
     const ControlSpec *c = FindControlSpec(id);
@@ -250,12 +259,14 @@ void TestMainWindow::geometry()
 
 void TestMainWindow::escapeNeverCloses()
 {
-    ServerSettings settings(QStringLiteral("127.0.0.1:1"), QStringLiteral("127.0.0.1:1"), QStringLiteral("127.0.0.1:1"));
+    ServerSettings settings(QStringLiteral("127.0.0.1:1"), QStringLiteral("127.0.0.1:1"),
+                            QStringLiteral("127.0.0.1:1"));
     WorkerHub hub;
     CQVRDlg dlg(settings, hub);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-    for (ControlId id : {ControlId::Keyword, ControlId::Location, ControlId::TaobaoSearch, ControlId::TaobaoTree, ControlId::BrowserTabs}) {
+    for (ControlId id : {ControlId::Keyword, ControlId::Location, ControlId::TaobaoSearch, ControlId::TaobaoTree,
+                         ControlId::BrowserTabs}) {
         QWidget *w = dlg.control(id);
         w->setFocus();
         QTest::keyClick(w, Qt::Key_Escape);
@@ -269,7 +280,8 @@ void TestMainWindow::escapeNeverCloses()
 
 void TestMainWindow::windowMenu()
 {
-    ServerSettings settings(QStringLiteral("127.0.0.1:1"), QStringLiteral("127.0.0.1:1"), QStringLiteral("127.0.0.1:1"));
+    ServerSettings settings(QStringLiteral("127.0.0.1:1"), QStringLiteral("127.0.0.1:1"),
+                            QStringLiteral("127.0.0.1:1"));
     WorkerHub hub;
     CQVRDlg dlg(settings, hub);
     const auto menu = dlg.CreateWindowMenu();
@@ -283,7 +295,8 @@ void TestMainWindow::windowMenu()
 
 void TestMainWindow::enterPressesVisibleSearchButton()
 {
-    ServerSettings settings(QStringLiteral("127.0.0.1:1"), QStringLiteral("127.0.0.1:1"), QStringLiteral("127.0.0.1:1"));
+    ServerSettings settings(QStringLiteral("127.0.0.1:1"), QStringLiteral("127.0.0.1:1"),
+                            QStringLiteral("127.0.0.1:1"));
     WorkerHub hub;
     CQVRDlg dlg(settings, hub);
     dlg.show();
@@ -320,7 +333,8 @@ void TestMainWindow::silentServerNeverFreezesWindow()
         connect(&timer, &QTimer::timeout, this, [&] { ++ticks; });
         timer.start(10);
         QTRY_VERIFY(ticks >= 20); // the window thread keeps running while the worker waits
-        QCOMPARE(dlg.control<QLabel>(ControlId::VersionLabel)->text(), QString::fromUtf16(u"当前版本V1.0.2，正在检查更新..."));
+        QCOMPARE(dlg.control<QLabel>(ControlId::VersionLabel)->text(),
+                 QString::fromUtf16(u"当前版本V1.0.2，正在检查更新..."));
         QVERIFY(dlg.close());
     }
     hub.shutdown(); // ends the waiting transfer; a hang here fails the test by its time limit

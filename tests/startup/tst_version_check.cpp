@@ -40,14 +40,18 @@ void TestVersionCheck::status_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<bool>("onBackup");
     QTest::newRow("1.0.2 current") << true << true << utf16le(QStringLiteral("qvrver=1.0.2")) << int(UpToDate) << false;
-    QTest::newRow("1.0.3 newer") << true << true << utf16le(QStringLiteral("qvrver=1.0.3")) << int(UpdateAvailable) << false;
-    QTest::newRow("1.0.21 contains 1.0.2") << true << true << utf16le(QStringLiteral("qvrver=1.0.21")) << int(UpToDate) << false;
-    QTest::newRow("version before the key") << true << true << utf16le(QStringLiteral("1.0.2;qvrver")) << int(UpToDate) << false;
+    QTest::newRow("1.0.3 newer") << true << true << utf16le(QStringLiteral("qvrver=1.0.3")) << int(UpdateAvailable)
+                                 << false;
+    QTest::newRow("1.0.21 contains 1.0.2")
+        << true << true << utf16le(QStringLiteral("qvrver=1.0.21")) << int(UpToDate) << false;
+    QTest::newRow("version before the key")
+        << true << true << utf16le(QStringLiteral("1.0.2;qvrver")) << int(UpToDate) << false;
     QTest::newRow("single-byte text") << true << true << QByteArray("qvrver=1.0.2") << int(CheckFailed) << false;
-    QTest::newRow("key in other case") << true << true << utf16le(QStringLiteral("QVRVER=1.0.2")) << int(CheckFailed) << false;
+    QTest::newRow("key in other case") << true << true << utf16le(QStringLiteral("QVRVER=1.0.2")) << int(CheckFailed)
+                                       << false;
     QTest::newRow("empty answer") << true << true << QByteArray() << int(CheckFailed) << false;
-    QTest::newRow("first fails, second answers") << false << true << utf16le(QStringLiteral("qvrver=1.0.3"))
-                                                 << int(UpdateAvailable) << true;
+    QTest::newRow("first fails, second answers")
+        << false << true << utf16le(QStringLiteral("qvrver=1.0.3")) << int(UpdateAvailable) << true;
     QTest::newRow("both fail") << false << false << QByteArray() << int(CheckFailed) << true;
 }
 
@@ -78,7 +82,9 @@ void TestVersionCheck::status()
         QCOMPARE(backup.requestCount(), 1);
         // Later requests go to the fallback: a category fetch now reaches it.
         QByteArray buffer;
-        QCOMPARE(HttpGet(settings.serverHost(), QStringLiteral("/taobao/tb_itemcats.php?parent_cid=0"), buffer, kCategoryAnswer), 1);
+        QCOMPARE(HttpGet(settings.serverHost(), QStringLiteral("/taobao/tb_itemcats.php?parent_cid=0"), buffer,
+                         kCategoryAnswer),
+                 1);
         QCOMPARE(backup.requestCount(), 2);
     } else if (!onBackup) {
         QCOMPARE(backup.requestCount(), 0);
@@ -89,8 +95,8 @@ void TestVersionCheck::tricklingPrimaryFallsBack()
 {
     // The primary sends 400 bytes/s, far above the low-speed limit (left at the product's), and
     // would take minutes for its body: only the deadline, shortened to 2 s, ends it.
-    SetDeadlineForTests(std::chrono::seconds{2});
-    const auto restore = qScopeGuard([] { SetDeadlineForTests(std::chrono::milliseconds{0}); });
+    SetDeadlineForTests(std::chrono::seconds {2});
+    const auto restore = qScopeGuard([] { SetDeadlineForTests(std::chrono::milliseconds {0}); });
     LoopbackServer primary([](const LoopbackServer::Request &) {
         LoopbackServer::Response r;
         r.body = QByteArray(60000, ' ');
@@ -104,8 +110,8 @@ void TestVersionCheck::tricklingPrimaryFallsBack()
         return r;
     });
     ServerSettings settings(primary.host(), backup.host(), QStringLiteral("127.0.0.1:1"));
-    std::atomic<bool> abort{false};
-    std::atomic<int> status{-1};
+    std::atomic<bool> abort {false};
+    std::atomic<int> status {-1};
     // On a thread of its own, so that a check that never ends fails the test instead of hanging it.
     std::thread worker([&] {
         SetTransferAbortFlag(&abort);

@@ -41,12 +41,9 @@ struct BundledWindow
         , dlg(std::make_unique<CQVRDlg>(settings, hub))
     {
         const QString media = hostOf(srv.mediaPort());
-        dlg->listings().setResultPageSettings({media,
-                                     media,
-                                     media,
-                                     QStringLiteral("http://%1/counter/stat.js").arg(media),
-                                     QStringLiteral("http://%1/counter/").arg(media),
-                                     QStringLiteral("http://%1/counter/stat.gif").arg(media)});
+        dlg->listings().setResultPageSettings(
+            {media, media, media, QStringLiteral("http://%1/counter/stat.js").arg(media),
+             QStringLiteral("http://%1/counter/").arg(media), QStringLiteral("http://%1/counter/stat.gif").arg(media)});
         dlg->show();
     }
     ~BundledWindow()
@@ -95,4 +92,3 @@ struct BundledWindow
     WorkerHub hub;
     std::unique_ptr<CQVRDlg> dlg;
 };
-

@@ -17,7 +17,8 @@
 inline void ReleaseFifoWriter(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);
-    struct stat st{};
+    struct stat st
+    { };
     if (::lstat(name.constData(), &st) != 0 || !S_ISFIFO(st.st_mode))
         return;
     const int reader = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -26,8 +27,7 @@ inline void ReleaseFifoWriter(const QString &path)
     ::fcntl(reader, F_SETFL, 0); // from now on a read waits for data or for the writer's close
     std::thread([reader] {
         char piece[65536];
-        while (::read(reader, piece, sizeof piece) > 0) {
-        }
+        while (::read(reader, piece, sizeof piece) > 0) { }
         ::close(reader);
     }).detach();
 }

@@ -27,11 +27,16 @@ bool sendAll(int fd, const char *data, qsizetype size)
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 404: return "Not Found";
-    case 400: return "Bad Request";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 404:
+        return "Not Found";
+    case 400:
+        return "Bad Request";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
     }
 }
 
@@ -66,7 +71,7 @@ LoopbackServer::LoopbackServer(Handler handler)
     m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int one = 1;
     ::setsockopt(m_listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
+    sockaddr_in addr {};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = 0;
@@ -112,7 +117,7 @@ quint16 LoopbackServer::refusedPort()
     static quint16 port = 0;
     if (fd < 0) {
         fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
+        sockaddr_in addr {};
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
@@ -169,7 +174,7 @@ void LoopbackServer::serve(int fd)
 
     auto holdOpen = [&] { // say nothing more until the client or the server goes
         while (!m_stop.load()) {
-            pollfd p{fd, POLLIN, 0};
+            pollfd p {fd, POLLIN, 0};
             if (::poll(&p, 1, 20) > 0 && ::recv(fd, buf, sizeof buf, 0) <= 0)
                 break;
         }
@@ -192,7 +197,8 @@ void LoopbackServer::serve(int fd)
         QByteArray out = "HTTP/1.1 " + QByteArray::number(r.status) + ' ' + reasonPhrase(r.status) + "\r\n";
         out += "Content-Type: " + r.contentType + "\r\n";
         if (!endless)
-            out += "Content-Length: " + QByteArray::number(r.announcedLength >= 0 ? r.announcedLength : r.body.size()) + "\r\n";
+            out += "Content-Length: " + QByteArray::number(r.announcedLength >= 0 ? r.announcedLength : r.body.size())
+                + "\r\n";
         for (const auto &h : r.extraHeaders)
             out += h.first + ": " + h.second + "\r\n";
         out += "Connection: close\r\n\r\n";
@@ -201,14 +207,13 @@ void LoopbackServer::serve(int fd)
             || r.mode == Response::Mode::StallMidBody;
         const qsizetype bodySize = cut ? r.body.size() / 2 : r.body.size();
         if (endless) {
-            while (!m_stop.load() && !r.body.isEmpty() && sendBody(bodySize)) {
-            }
+            while (!m_stop.load() && !r.body.isEmpty() && sendBody(bodySize)) { }
         } else if (sendBody(bodySize)
                    && (r.mode == Response::Mode::StallMidBody || r.announcedLength > r.body.size())) {
             holdOpen();
         }
         if (r.mode == Response::Mode::ResetMidBody) {
-            linger l{1, 0}; // close with RST instead of FIN
+            linger l {1, 0}; // close with RST instead of FIN
             ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
         }
     }

@@ -25,8 +25,8 @@ public:
     struct Request
     {
         QByteArray method;
-        QByteArray target;  // as sent: path and query, escapes untouched
-        QByteArray head;    // the whole request head, request line included
+        QByteArray target; // as sent: path and query, escapes untouched
+        QByteArray head; // the whole request head, request line included
         QByteArray header(const QByteArray &name) const; // first value, case-insensitive name; empty if none
         bool hasHeader(const QByteArray &name) const;
     };
@@ -34,19 +34,19 @@ public:
     struct Response
     {
         enum class Mode {
-            Normal,          // status line, headers, body
-            CloseMidBody,    // announces the full length, sends half the body, closes
-            ResetMidBody,    // as CloseMidBody but ends with a TCP reset
+            Normal, // status line, headers, body
+            CloseMidBody, // announces the full length, sends half the body, closes
+            ResetMidBody, // as CloseMidBody but ends with a TCP reset
             SilentAfterAccept, // reads the request and never answers
-            StallMidBody,    // announces the full length, sends half the body, then holds the connection open
-            Endless,         // announces no length and sends the body over and over until the client goes
+            StallMidBody, // announces the full length, sends half the body, then holds the connection open
+            Endless, // announces no length and sends the body over and over until the client goes
         };
         int status = 200;
         QByteArray contentType = "text/html";
         QByteArray body;
         Mode mode = Mode::Normal;
-        int delayMs = 0;               // wait before answering
-        int chunkDelayMs = 0;          // when > 0, the body goes out in pieces of chunkSize with this pause
+        int delayMs = 0; // wait before answering
+        int chunkDelayMs = 0; // when > 0, the body goes out in pieces of chunkSize with this pause
         int chunkSize = 4096;
         QList<QPair<QByteArray, QByteArray>> extraHeaders;
         // When >= 0, the Content-Length sent in place of the body's own. Announcing more than is
@@ -76,7 +76,7 @@ private:
     Handler m_handler;
     int m_listenFd = -1;
     quint16 m_port = 0;
-    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_stop {false};
     std::thread m_acceptThread;
     mutable std::mutex m_mutex;
     QList<Request> m_requests;

@@ -41,8 +41,7 @@ ScriptedVendor::Response ScriptedVendor::notFound()
 ScriptedVendor::ScriptedVendor(std::function<Response(Kind)> unscripted)
     : m_unscripted(std::move(unscripted))
     , m_server([this](const Request &req) { return respond(req); })
-{
-}
+{ }
 
 void ScriptedVendor::script(Kind kind, Response r)
 {

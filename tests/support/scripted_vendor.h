@@ -33,7 +33,16 @@ public:
     using Handler = std::function<Response(const Request &)>;
 
     // The kinds of request the program makes.
-    enum class Kind { Version, TaobaoCategories, PaipaiCategories, PaipaiSearch, Listing, UpdateFile, UpdateSignature, Other };
+    enum class Kind {
+        Version,
+        TaobaoCategories,
+        PaipaiCategories,
+        PaipaiSearch,
+        Listing,
+        UpdateFile,
+        UpdateSignature,
+        Other
+    };
     static Kind kindOf(const QByteArray &target);
 
     // "qvrver=<version>" in UTF-16LE, as the vendor server answers the version check.

@@ -23,8 +23,7 @@ struct UnknownServerWindow
         })
         , settings(server.host(), server.host(), server.host())
         , dlg(std::make_unique<CQVRDlg>(settings, hub))
-    {
-    }
+    { }
     ~UnknownServerWindow()
     {
         dlg.reset();

@@ -145,7 +145,7 @@ void TestUpdateDownload::outcome_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<Mode>("mode");
     QTest::addColumn<QString>("signature"); // good, other, missing, short, tamper (file changed after signing)
-    QTest::addColumn<bool>("leftover");     // a del.dat of an earlier update is there
+    QTest::addColumn<bool>("leftover"); // a del.dat of an earlier update is there
     QTest::addColumn<int>("result");
     QTest::addColumn<bool>("replaced");
     QTest::addColumn<QString>("startedTag"); // the program that runs afterwards; empty: none
@@ -160,31 +160,31 @@ void TestUpdateDownload::outcome_data()
 
     QTest::newRow("good signed update") << newProgram << 200 << Mode::Normal << ok << false << 0 << true
                                         << QStringLiteral("new") << false << QStringList();
-    QTest::newRow("1536 bytes in one piece, not a program") << randomBytes(1536) << 200 << Mode::Normal << ok << false << 0
-                                                            << true << no << false
-                                                            << QStringList{QString::fromUtf16(u"已下载 1 K"), done};
-    QTest::newRow("0 bytes, even signed") << QByteArray() << 200 << Mode::Normal << ok << false << -1 << false << no << false
-                                          << QStringList{done};
+    QTest::newRow("1536 bytes in one piece, not a program")
+        << randomBytes(1536) << 200 << Mode::Normal << ok << false << 0 << true << no << false
+        << QStringList {QString::fromUtf16(u"已下载 1 K"), done};
+    QTest::newRow("0 bytes, even signed")
+        << QByteArray() << 200 << Mode::Normal << ok << false << -1 << false << no << false << QStringList {done};
     QTest::newRow("404") << QByteArray("<html>gone</html>") << 404 << Mode::Normal << ok << false << -1 << false << no
                          << false << QStringList();
     QTest::newRow("500") << QByteArray("oops") << 500 << Mode::Normal << ok << false << -1 << false << no << false
                          << QStringList();
-    QTest::newRow("302 not followed") << QByteArray() << 302 << Mode::Normal << ok << false << -1 << false << no << false
-                                      << QStringList();
-    QTest::newRow("tampered byte") << other << 200 << Mode::Normal << QStringLiteral("tamper") << false << -1 << false << no
-                                   << false << QStringList();
-    QTest::newRow("signed by another key") << other << 200 << Mode::Normal << QStringLiteral("other") << false << -1 << false
-                                           << no << false << QStringList();
-    QTest::newRow("no signature") << other << 200 << Mode::Normal << QStringLiteral("missing") << false << -1 << false << no
-                                  << false << QStringList();
-    QTest::newRow("signature cut short") << other << 200 << Mode::Normal << QStringLiteral("short") << false << -1 << false
-                                         << no << false << QStringList();
+    QTest::newRow("302 not followed") << QByteArray() << 302 << Mode::Normal << ok << false << -1 << false << no
+                                      << false << QStringList();
+    QTest::newRow("tampered byte") << other << 200 << Mode::Normal << QStringLiteral("tamper") << false << -1 << false
+                                   << no << false << QStringList();
+    QTest::newRow("signed by another key") << other << 200 << Mode::Normal << QStringLiteral("other") << false << -1
+                                           << false << no << false << QStringList();
+    QTest::newRow("no signature") << other << 200 << Mode::Normal << QStringLiteral("missing") << false << -1 << false
+                                  << no << false << QStringList();
+    QTest::newRow("signature cut short") << other << 200 << Mode::Normal << QStringLiteral("short") << false << -1
+                                         << false << no << false << QStringList();
     QTest::newRow("del.dat left behind") << newProgram << 200 << Mode::Normal << ok << true << 0 << false
                                          << QStringLiteral("old") << false << QStringList();
-    QTest::newRow("server closes mid-body") << other << 200 << Mode::CloseMidBody << ok << false << -1 << false << no << true
-                                            << QStringList();
-    QTest::newRow("connection reset mid-body") << other << 200 << Mode::ResetMidBody << ok << false << -1 << false << no
-                                               << true << QStringList();
+    QTest::newRow("server closes mid-body")
+        << other << 200 << Mode::CloseMidBody << ok << false << -1 << false << no << true << QStringList();
+    QTest::newRow("connection reset mid-body")
+        << other << 200 << Mode::ResetMidBody << ok << false << -1 << false << no << true << QStringList();
 }
 
 void TestUpdateDownload::outcome()
@@ -235,7 +235,7 @@ void TestUpdateDownload::outcome()
     QVERIFY(!requests[0].hasHeader("Accept"));
     QVERIFY(!requests[0].header("User-Agent").isEmpty());
     const bool wholeFile = status == 200 && mode == Mode::Normal && !body.isEmpty();
-    QList<QByteArray> expectedTargets{"/taobao/qvr.exe"};
+    QList<QByteArray> expectedTargets {"/taobao/qvr.exe"};
     if (wholeFile)
         expectedTargets << "/taobao/qvr.exe.sig";
     QCOMPARE(srv.vendor.targets(), expectedTargets);
@@ -280,9 +280,9 @@ void TestUpdateDownload::outcome()
 
     // What runs afterwards, and the end of the running program.
     QCOMPARE(rec.closes, result == 0 ? 1 : 0);
-    QCOMPARE(rec.startedFiles, result == 0 ? QStringList{dir.program()} : QStringList());
+    QCOMPARE(rec.startedFiles, result == 0 ? QStringList {dir.program()} : QStringList());
     if (!startedTag.isEmpty())
-        QTRY_COMPARE_WITH_TIMEOUT(dir.started(), QStringList{startedTag}, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(dir.started(), QStringList {startedTag}, 20000);
     else
         QCOMPARE(dir.started(), QStringList());
 }
@@ -329,7 +329,8 @@ void TestUpdateDownload::killedMidDownload()
     srv.signature = SignUpdate(m_vendor.privatePem, srv.file.body);
 
     QProcess runner;
-    runner.start(QStringLiteral(UPDATE_RUNNER), {dir.program(), srv.url(), QString::fromLatin1(m_vendor.publicKey.toHex())});
+    runner.start(QStringLiteral(UPDATE_RUNNER),
+                 {dir.program(), srv.url(), QString::fromLatin1(m_vendor.publicKey.toHex())});
     QVERIFY(runner.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(dir.temp()).size() > 0, 20000);
     runner.kill();
@@ -345,8 +346,8 @@ void TestUpdateDownload::killedMidDownload()
 
 void TestUpdateDownload::leftoverCleanup_data()
 {
-    QTest::addColumn<bool>("aside");     // a del.dat of an earlier update
-    QTest::addColumn<QString>("temp");   // what temp.dat is: none, file, link, fifo
+    QTest::addColumn<bool>("aside"); // a del.dat of an earlier update
+    QTest::addColumn<QString>("temp"); // what temp.dat is: none, file, link, fifo
     QTest::newRow("del.dat and a cut download") << true << QStringLiteral("file");
     QTest::newRow("only a cut download") << false << QStringLiteral("file");
     QTest::newRow("only del.dat") << true << QStringLiteral("none");
@@ -387,8 +388,8 @@ void TestUpdateDownload::cleanupLeavesARunningDownload()
     UpdateOffer srv;
     srv.file.body = randomBytes(64 * 1024);
     srv.file.mode = Mode::StallMidBody;
-    std::atomic<bool> abort{false};
-    std::atomic<int> result{99};
+    std::atomic<bool> abort {false};
+    std::atomic<int> result {99};
     Recorder rec;
     const UpdateHooks hooks = rec.hooks();
     std::thread worker([&] {
@@ -423,8 +424,8 @@ void TestUpdateDownload::sizeLimit_data()
     QTest::newRow("exactly the limit, signed") << int(Mode::Normal) << limit << qint64(-1) << 0 << true;
     // Refused on its head: no temp.dat is ever made, no byte of the body read.
     QTest::newRow("one byte over, signed") << int(Mode::Normal) << limit + 1 << qint64(-1) << -1 << false;
-    QTest::newRow("announces 1 GB, sends a little and waits") << int(Mode::Normal) << 1024 << (qint64(1) << 30) << -1
-                                                              << false;
+    QTest::newRow("announces 1 GB, sends a little and waits")
+        << int(Mode::Normal) << 1024 << (qint64(1) << 30) << -1 << false;
     // Cut at the limit, instead of filling the disk for as long as the server sends.
     QTest::newRow("endless") << int(Mode::Endless) << 10000 << qint64(-1) << -1 << true;
 }
@@ -461,7 +462,7 @@ void TestUpdateDownload::sizeLimit()
 
 void TestUpdateDownload::stallingServer_data()
 {
-    QTest::addColumn<QString>("stalls");   // the file or its signature
+    QTest::addColumn<QString>("stalls"); // the file or its signature
     QTest::addColumn<int>("mode");
     QTest::addColumn<qint64>("announced"); // -1: the body's own length
     QTest::addColumn<int>("chunkDelayMs"); // > 0: a byte at a time with this pause
@@ -521,7 +522,7 @@ void TestUpdateDownload::stallingServer()
 
 void TestUpdateDownload::hostileTempName_data()
 {
-    QTest::addColumn<QString>("temp");      // link, fifo, folder
+    QTest::addColumn<QString>("temp"); // link, fifo, folder
     QTest::addColumn<QString>("signature"); // good, other
     QTest::addColumn<int>("result");
     // What has the name goes first, and the download makes a file of its own: the link's
@@ -550,7 +551,7 @@ void TestUpdateDownload::hostileTempName()
     srv.signature = SignUpdate(signature == u"good" ? m_vendor.privatePem : m_other.privatePem, srv.file.body);
     Recorder rec;
     const UpdateHooks hooks = rec.hooks();
-    std::atomic<int> got{99};
+    std::atomic<int> got {99};
     std::thread worker([&] { got = UpdateDownloadThread(dir.program(), srv.url(), m_vendor.publicKey, hooks); });
     const auto join = qScopeGuard([&] {
         if (got.load() == 99)
@@ -563,13 +564,13 @@ void TestUpdateDownload::hostileTempName()
     QCOMPARE(ReadAll(dir.program()), result == 0 ? srv.file.body : OldProgramBytes());
     if (temp == u"folder") {
         QVERIFY(QFileInfo(dir.temp()).isDir());
-        QCOMPARE(srv.vendor.targets(), QList<QByteArray>{"/taobao/qvr.exe"});
+        QCOMPARE(srv.vendor.targets(), QList<QByteArray> {"/taobao/qvr.exe"});
         QCOMPARE(rec.labels, QStringList());
     } else {
         QVERIFY(!QFileInfo(dir.temp()).exists() && !QFileInfo(dir.temp()).isSymLink());
     }
     if (result == 0)
-        QTRY_COMPARE_WITH_TIMEOUT(dir.started(), QStringList{QStringLiteral("new")}, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(dir.started(), QStringList {QStringLiteral("new")}, 20000);
 }
 
 void TestUpdateDownload::progressLabel_data()

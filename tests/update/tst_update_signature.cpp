@@ -39,13 +39,14 @@ QByteArray signWhole(const QByteArray &privatePem, const QByteArray &message)
     QTemporaryDir dir;
     const QString key = dir.filePath(QStringLiteral("k.pem")), in = dir.filePath(QStringLiteral("m")),
                   out = dir.filePath(QStringLiteral("s"));
-    for (const auto &[path, bytes] : {std::pair{key, privatePem}, std::pair{in, message}}) {
+    for (const auto &[path, bytes] : {std::pair {key, privatePem}, std::pair {in, message}}) {
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
             return {};
     }
-    if (run(QStringLiteral("openssl"), {QStringLiteral("pkeyutl"), QStringLiteral("-sign"), QStringLiteral("-inkey"), key,
-                                        QStringLiteral("-rawin"), QStringLiteral("-in"), in, QStringLiteral("-out"), out})
+    if (run(QStringLiteral("openssl"),
+            {QStringLiteral("pkeyutl"), QStringLiteral("-sign"), QStringLiteral("-inkey"), key,
+             QStringLiteral("-rawin"), QStringLiteral("-in"), in, QStringLiteral("-out"), out})
         != 0)
         return {};
     return readAll(out);
@@ -78,7 +79,10 @@ void TestUpdateSignature::verify_data()
     const UpdateKeyPair vendor = GenerateUpdateKeyPair();
     const UpdateKeyPair other = GenerateUpdateKeyPair();
     QVERIFY(!vendor.privatePem.isEmpty() && !other.privatePem.isEmpty());
-    const QByteArray file = QByteArray("\x7f" "ELF program bytes ", 18).repeated(500);
+    const QByteArray file = QByteArray("\x7f"
+                                       "ELF program bytes ",
+                                       18)
+                                .repeated(500);
     const QByteArray good = SignUpdate(vendor.privatePem, file);
     QCOMPARE(good.size(), kUpdateSignatureSize);
 
@@ -96,13 +100,14 @@ void TestUpdateSignature::verify_data()
     QTest::newRow("signature cut short") << file << good.left(63) << vendor.publicKey << false;
     QTest::newRow("signature with a byte more") << file << good + 'x' << vendor.publicKey << false;
     // The vendor's key over the digest of nothing: an empty file is still refused.
-    const QByteArray emptyDigest = QByteArray::fromHex("cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9ce"
-                                                       "47d0d13c5d85f2b0ff8318d2877eec2f63b931bd47417a81a538327af927da3e");
+    const QByteArray emptyDigest
+        = QByteArray::fromHex("cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9ce"
+                              "47d0d13c5d85f2b0ff8318d2877eec2f63b931bd47417a81a538327af927da3e");
     QTest::newRow("empty file, signed") << QByteArray() << SignUpdateDigest(vendor.privatePem, emptyDigest)
                                         << vendor.publicKey << false;
     // A signature over the file itself, as an older tool made it, is not one over its digest.
-    QTest::newRow("signed the file, not its digest") << file << signWhole(vendor.privatePem, file) << vendor.publicKey
-                                                     << false;
+    QTest::newRow("signed the file, not its digest")
+        << file << signWhole(vendor.privatePem, file) << vendor.publicKey << false;
     QTest::newRow("no key") << file << good << QByteArray() << false;
     QTest::newRow("key cut short") << file << good << vendor.publicKey.left(31) << false;
 }
@@ -121,11 +126,16 @@ void TestUpdateSignature::publicKeyHex_data()
     QTest::addColumn<QString>("hex");
     QTest::addColumn<QByteArray>("raw");
     const QByteArray raw = QByteArray::fromHex("00112233445566778899aabbccddeeff00112233445566778899AABBCCDDEEFF");
-    QTest::newRow("lower and upper case") << QStringLiteral("00112233445566778899aabbccddeeff00112233445566778899AABBCCDDEEFF") << raw;
-    QTest::newRow("63 digits") << QStringLiteral("0011223344556677889aabbccddeeff00112233445566778899aabbccddeeff") << QByteArray();
-    QTest::newRow("65 digits") << QStringLiteral("00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff0") << QByteArray();
-    QTest::newRow("not hex") << QStringLiteral("00112233445566778899aabbccddeeff00112233445566778899aabbccddeegg") << QByteArray();
-    QTest::newRow("blank inside") << QStringLiteral("00112233445566778899aabbccddeeff 0112233445566778899aabbccddeeff") << QByteArray();
+    QTest::newRow("lower and upper case")
+        << QStringLiteral("00112233445566778899aabbccddeeff00112233445566778899AABBCCDDEEFF") << raw;
+    QTest::newRow("63 digits") << QStringLiteral("0011223344556677889aabbccddeeff00112233445566778899aabbccddeeff")
+                               << QByteArray();
+    QTest::newRow("65 digits") << QStringLiteral("00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff0")
+                               << QByteArray();
+    QTest::newRow("not hex") << QStringLiteral("00112233445566778899aabbccddeeff00112233445566778899aabbccddeegg")
+                             << QByteArray();
+    QTest::newRow("blank inside") << QStringLiteral("00112233445566778899aabbccddeeff 0112233445566778899aabbccddeeff")
+                                  << QByteArray();
     QTest::newRow("empty") << QString() << QByteArray();
 }
 
@@ -174,13 +184,16 @@ void TestUpdateSignature::toolSignsWhatTheProgramAccepts()
     const QByteArray sig = readAll(release + QStringLiteral(".sig"));
     QCOMPARE(sig.size(), kUpdateSignatureSize);
     QVERIFY(VerifyUpdateSignature(readAll(release), sig, DecodePublicKeyHex(QString::fromLatin1(pubHex))));
-    QCOMPARE(runTool({QStringLiteral("verify"), QString::fromLatin1(pubHex), release, release + QStringLiteral(".sig")}), 0);
+    QCOMPARE(
+        runTool({QStringLiteral("verify"), QString::fromLatin1(pubHex), release, release + QStringLiteral(".sig")}), 0);
     QCOMPARE(runTool({QStringLiteral("pubkey"), priv}, &printed), 0);
     QCOMPARE(printed.trimmed(), pubHex);
 
     // Another key's verdict on the same signature.
     QCOMPARE(runTool({QStringLiteral("keygen"), dir.filePath(QStringLiteral("other"))}, &printed), 0);
-    QVERIFY(runTool({QStringLiteral("verify"), QString::fromLatin1(printed.trimmed()), release, release + QStringLiteral(".sig")}) != 0);
+    QVERIFY(runTool({QStringLiteral("verify"), QString::fromLatin1(printed.trimmed()), release,
+                     release + QStringLiteral(".sig")})
+            != 0);
 }
 
 void TestUpdateSignature::toolKeepsKeysOutOfWorkTrees()

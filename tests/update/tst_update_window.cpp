@@ -116,7 +116,7 @@ void TestUpdateWindow::goodUpdateReplacesAndCloses()
     QVERIFY(served.isValid());
     const QString updateFile = served.filePath(QStringLiteral("qvr.exe"));
     const QString sigFile = served.filePath(QStringLiteral("qvr.exe.sig"));
-    for (const auto &[path, bytes] : {std::pair{updateFile, update}, std::pair{sigFile, signature}}) {
+    for (const auto &[path, bytes] : {std::pair {updateFile, update}, std::pair {sigFile, signature}}) {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
     }
@@ -128,9 +128,9 @@ void TestUpdateWindow::goodUpdateReplacesAndCloses()
 #endif
     if (bundled) {
 #ifdef UPDATE_WITH_BUNDLED_SERVER
-        srv = std::make_unique<BundledServer>(QStringList{QStringLiteral("--version-answer"), QStringLiteral("1.0.3"),
-                                                          QStringLiteral("--update-file"), updateFile,
-                                                          QStringLiteral("--update-sig"), sigFile});
+        srv = std::make_unique<BundledServer>(QStringList {QStringLiteral("--version-answer"), QStringLiteral("1.0.3"),
+                                                           QStringLiteral("--update-file"), updateFile,
+                                                           QStringLiteral("--update-sig"), sigFile});
         QVERIFY2(srv->start(), qPrintable(srv->failure()));
         settings = std::make_unique<ServerSettings>(BundledServerSettings(*srv));
 #else
@@ -159,7 +159,7 @@ void TestUpdateWindow::goodUpdateReplacesAndCloses()
     QVERIFY(QFileInfo(dir.program()).isExecutable());
     QCOMPARE(ReadAll(dir.aside()), OldProgramBytes());
     QVERIFY(!QFileInfo::exists(dir.temp()));
-    QTRY_COMPARE_WITH_TIMEOUT(dir.started(), QStringList{QStringLiteral("new")}, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(dir.started(), QStringList {QStringLiteral("new")}, 20000);
 }
 
 void TestUpdateWindow::notFoundLeavesEverything()

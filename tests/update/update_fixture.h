@@ -35,10 +35,7 @@ inline QByteArray NewProgramBytes()
 class ScratchProgram
 {
 public:
-    ScratchProgram()
-    {
-        m_ok = m_dir.isValid() && QFile::copy(QStringLiteral(UPDATE_MARKER_OLD), program());
-    }
+    ScratchProgram() { m_ok = m_dir.isValid() && QFile::copy(QStringLiteral(UPDATE_MARKER_OLD), program()); }
     bool ok() const { return m_ok; }
     QString program() const { return m_dir.filePath(QStringLiteral("quelvar")); }
     QString temp() const { return m_dir.filePath(QStringLiteral("temp.dat")); }

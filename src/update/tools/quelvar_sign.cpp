@@ -91,7 +91,8 @@ int keygen(const QString &dir)
 {
     const QString tree = enclosingWorkTree(dir);
     if (!tree.isEmpty())
-        return fail(QStringLiteral("%1 is inside the git work tree %2; keep private keys outside any repository").arg(dir, tree));
+        return fail(QStringLiteral("%1 is inside the git work tree %2; keep private keys outside any repository")
+                        .arg(dir, tree));
     if (!QDir().mkpath(dir))
         return fail(QStringLiteral("cannot make %1").arg(dir));
     const UpdateKeyPair pair = GenerateUpdateKeyPair();
