@@ -150,9 +150,9 @@ struct ListingHost
     {
         scriptListingPages(vendor, false);
         host->setFixedSize(MainWindowClientSize());
-        const ControlSpec *spec = FindControlSpec(ControlId::BrowserTabs);
+        const ControlSpec *place = FindControlSpec(ControlId::BrowserTabs);
         stripWidget = new CWebTabCtrl(host.get());
-        stripWidget->setGeometry(DialogUnitsToPixels(spec->x, spec->y, spec->width, spec->height));
+        stripWidget->setGeometry(DialogUnitsToPixels(place->x, place->y, place->width, place->height));
         stripWidget->setTabImages(CutPictureStrip(QStringLiteral(":/res/tabs.png"), 16, 16, Qt::magenta));
         tabs = std::make_unique<ListingTabs>(stripWidget, host.get());
         host->show();

@@ -5,6 +5,7 @@
 // bundled vendor server: what a tab holds survives the discarding of its page, a return brings
 // page, count and scroll position back, and a Paipai tab comes back without asking its host
 // again. The current tab and busy tabs are never discarded.
+#include "answer_gate.h"
 #include "browser/tab_lifecycle.h"
 #include "browser/tab_strip.h"
 #include "bundled_window.h"
@@ -21,25 +22,6 @@
 #include <mutex>
 
 namespace {
-// Holds answers of a scripted server until the test opens it; opens by itself when it goes.
-struct Gate
-{
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool open = false;
-    void wait()
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [this] { return open; });
-    }
-    void release()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        open = true;
-        changed.notify_all();
-    }
-    ~Gate() { release(); }
-};
 
 // The main window against the bundled server, its hidden tabs discarded as soon as they may be.
 struct Window : BundledWindow

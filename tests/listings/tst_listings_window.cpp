@@ -4,6 +4,7 @@
 // Searches, Paipai result pages and the pager of the main window, end to end with the real
 // browser engine against the bundled vendor server (and, where an answer must wait or be
 // hostile, a scripted Paipai endpoint) on loopback.
+#include "answer_gate.h"
 #include "app/qvr_dlg.h"
 #include "browser/browser_setup.h"
 #include "browser/explorer.h"
@@ -39,27 +40,6 @@ QString zh(const char16_t *s)
 {
     return QString::fromUtf16(s);
 }
-
-// A door that holds answers of the scripted server until the test opens it; it opens by itself
-// when it goes, so that the server never waits on a test that has already failed.
-struct Gate
-{
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool open = false;
-    void wait()
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [this] { return open; });
-    }
-    void release()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        open = true;
-        changed.notify_all();
-    }
-    ~Gate() { release(); }
-};
 
 QString pageHtml(CExplorer *b)
 {

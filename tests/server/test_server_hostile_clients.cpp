@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -264,21 +265,27 @@ private slots:
 
         // Their headers never complete: each is closed once its request has taken the read limit
         // (10 s) in total, however steadily it keeps sending.
-        std::size_t sent = 1;
-        QDeadlineTimer giveUp(20000);
-        int closed = 0;
-        while (closed < 40 && !giveUp.hasExpired()) {
-            QTest::qWait(1000);
-            closed = 0;
-            for (auto &c : slow) {
-                if (c->closedByServer())
-                    ++closed;
-                else
-                    c->send(header.substr(sent % header.size(), 1));
+        std::vector<bool> closed(slow.size(), false);
+        const auto closedCount = [&] {
+            int n = 0;
+            for (std::size_t i = 0; i < slow.size(); ++i) {
+                if (!closed[i] && slow[i]->closedByServer())
+                    closed[i] = true;
+                n += closed[i] ? 1 : 0;
             }
+            return n;
+        };
+        std::size_t sent = 1;
+        QTimer drip;
+        connect(&drip, &QTimer::timeout, &drip, [&] {
+            closedCount();
+            for (std::size_t i = 0; i < slow.size(); ++i)
+                if (!closed[i])
+                    slow[i]->send(header.substr(sent % header.size(), 1));
             ++sent;
-        }
-        QCOMPARE(closed, 40);
+        });
+        drip.start(1000);
+        QTRY_COMPARE_WITH_TIMEOUT(closedCount(), 40, 20000);
         QCOMPARE(get(s.primaryPort(), "/taobao/version.php").status, 200);
     }
 

@@ -129,10 +129,7 @@ private slots:
                      QStringLiteral("0"), QStringLiteral("--media-port"), QStringLiteral("0")});
         QVERIFY(build.waitForStarted());
         const QString leftover = data + QStringLiteral(".building-") + QString::number(build.processId());
-        QDeadlineTimer deadline(20000);
-        while (!QFile::exists(leftover) && !deadline.hasExpired())
-            ::usleep(500);
-        QVERIFY2(QFile::exists(leftover), "the demo build never began");
+        QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(leftover), "the demo build never began", 20000);
         ::kill(static_cast<pid_t>(build.processId()), SIGKILL); // while the demo catalogue is being made
         QVERIFY(build.waitForFinished());
         QVERIFY(QFile::exists(leftover));
