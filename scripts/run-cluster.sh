@@ -77,6 +77,9 @@ instance_pin=()   # one taskset list per instance
 balancer_threads=4
 if [ -n "$cpus_per_instance" ]; then
   [[ $cpus_per_instance =~ ^[1-9][0-9]*$ ]] || { echo "run-cluster.sh: --cpus-per-instance needs a number" >&2; exit 2; }
+  for list in "$instance_cpus" "$database_cpus" "$balancer_cpus"; do
+    [ -z "$list" ] || expand_cpus "$list" >/dev/null
+  done
   cores=$(nproc --all)
   taken=$( { [ -z "$database_cpus" ] || expand_cpus "$database_cpus"; [ -z "$balancer_cpus" ] || expand_cpus "$balancer_cpus"; } )
   if [ -n "$instance_cpus" ]; then
