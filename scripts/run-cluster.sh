@@ -5,9 +5,16 @@
 # Runs until Ctrl-C (or SIGTERM), then stops everything and removes the cluster's folder.
 #
 #   scripts/run-cluster.sh N [--ports PRIMARY,BACKUP,PAIPAI,MEDIA | --free-ports] [--state FILE]
-#                            [--demo small|full] [--sqlite] [-- SERVER-OPTION ...]
+#                            [--demo small|full] [--sqlite]
+#                            [--cpus-per-instance C [--instance-cpus LIST] [--database-cpus LIST]
+#                             [--balancer-cpus LIST]] [-- SERVER-OPTION ...]
 #
 # --sqlite puts the instances on one SQLite file instead (no PostgreSQL), for comparison.
+# --cpus-per-instance C gives every instance C cores of its own (taskset), as if each were a
+# machine of its own, with its workers and database connections sized to them; the instances
+# take the cores of --instance-cpus (a taskset list such as 8-14) C at a time, by default the
+# machine's cores not named for PostgreSQL (--database-cpus) or HAProxy (--balancer-cpus,
+# whose threads follow its cores). Without it every process may run on any core.
 # The balancer takes the program's default ports 8660-8663 unless told otherwise, so the
 # program built with its defaults talks to the cluster. --free-ports picks four free ports;
 # --state FILE writes the ports and process ids as shell assignments once everything is up
@@ -28,6 +35,10 @@ state=""
 demo=full
 sqlite=no
 extra=()
+cpus_per_instance=""
+instance_cpus=""
+database_cpus=""
+balancer_cpus=""
 while [ $# -gt 0 ]; do
   case $1 in
     --ports) IFS=, read -r -a balancer_ports <<<"$2"; shift 2 ;;
@@ -35,6 +46,10 @@ while [ $# -gt 0 ]; do
     --state) state=$2; shift 2 ;;
     --demo) demo=$2; shift 2 ;;
     --sqlite) sqlite=yes; shift ;;
+    --cpus-per-instance) cpus_per_instance=$2; shift 2 ;;
+    --instance-cpus) instance_cpus=$2; shift 2 ;;
+    --database-cpus) database_cpus=$2; shift 2 ;;
+    --balancer-cpus) balancer_cpus=$2; shift 2 ;;
     --) shift; extra=("$@"); break ;;
     *) usage ;;
   esac
@@ -46,6 +61,55 @@ if [ ${#balancer_ports[@]} -eq 0 ]; then
   for _ in 1 2 3 4; do balancer_ports+=("$(_pg_free_port)"); done
 fi
 [ ${#balancer_ports[@]} -eq 4 ] || { echo "run-cluster.sh: --ports needs four ports" >&2; exit 2; }
+
+# A taskset list (0-3,8) as one core a line.
+expand_cpus() {
+  local part a b parts
+  IFS=, read -r -a parts <<<"$1"
+  for part in "${parts[@]}"; do
+    [[ $part =~ ^([0-9]+)(-([0-9]+))?$ ]] || { echo "run-cluster.sh: not a core list: $1" >&2; exit 2; }
+    a=${BASH_REMATCH[1]}
+    b=${BASH_REMATCH[3]:-$a}
+    seq "$a" "$b"
+  done
+}
+instance_pin=()   # one taskset list per instance
+balancer_threads=4
+if [ -n "$cpus_per_instance" ]; then
+  [[ $cpus_per_instance =~ ^[1-9][0-9]*$ ]] || { echo "run-cluster.sh: --cpus-per-instance needs a number" >&2; exit 2; }
+  for list in "$instance_cpus" "$database_cpus" "$balancer_cpus"; do
+    [ -z "$list" ] || expand_cpus "$list" >/dev/null
+  done
+  cores=$(nproc --all)
+  taken=$( { [ -z "$database_cpus" ] || expand_cpus "$database_cpus"; [ -z "$balancer_cpus" ] || expand_cpus "$balancer_cpus"; } )
+  if [ -n "$instance_cpus" ]; then
+    mapfile -t free < <(expand_cpus "$instance_cpus")
+  else
+    mapfile -t free < <(seq 0 $((cores - 1)) | grep -vxF -f <(echo "${taken:--1}"))
+  fi
+  [ ${#free[@]} -ge $((count * cpus_per_instance)) ] || {
+    echo "run-cluster.sh: $count instances of $cpus_per_instance cores need $((count * cpus_per_instance)) cores, ${#free[@]} are left" >&2
+    exit 2
+  }
+  for i in $(seq 0 $((count - 1))); do
+    instance_pin+=("$(printf '%s\n' "${free[@]:$((i * cpus_per_instance)):$cpus_per_instance}" | paste -sd, -)")
+  done
+  # Sized by measurement (bench/README.md): workers enough to keep the cores busy while others
+  # wait for the database, and connections enough for those workers.
+  extra=(--threads $((8 * cpus_per_instance)) --database-pool $((4 * cpus_per_instance)) "${extra[@]}")
+  if [ -n "$balancer_cpus" ]; then balancer_threads=$(expand_cpus "$balancer_cpus" | wc -l); fi
+fi
+# The workers each instance has per port (the last --threads given wins, as in the server).
+threads=32
+for ((k = 0; k < ${#extra[@]}; k++)); do
+  case ${extra[$k]} in
+    --threads) threads=${extra[$((k + 1))]:-32} ;;
+    --threads=*) threads=${extra[$k]#--threads=} ;;
+  esac
+done
+# The command prefix that runs a program on the given cores (taskset executes it, so $! is
+# the program's own process), or nothing.
+on_cpus() { [ -z "$1" ] || echo "taskset -c $1"; }
 
 work=$(mktemp -d /tmp/quelvar-cluster.XXXXXX)
 pids=()
@@ -71,13 +135,19 @@ else
   # Durable as a real one, with room for every instance's pool beside the tools.
   pg_start "$work" fsync=on full_page_writes=on max_connections=400 shared_buffers=256MB
   echo "PostgreSQL on 127.0.0.1:$PG_PORT ($PG_URI)"
+  if [ -n "$cpus_per_instance" ] && [ -n "$database_cpus" ]; then
+    # Its backends are forked by the postmaster and take its cores with them.
+    postmaster=$(head -n 1 "$PG_DATA/postmaster.pid")
+    for p in "$postmaster" $(ps -o pid= --ppid "$postmaster"); do taskset -a -p -c "$database_cpus" "$p" >/dev/null; done
+  fi
   store=(--database "$PG_URI")
 fi
 
 for i in $(seq 1 "$count"); do
   # Started together: the first one loads the demo into the empty database, the others wait
   # for it and use it.
-  "$server" "${store[@]}" --demo-size "$demo" --address 127.0.0.1 \
+  # shellcheck disable=SC2046
+  $(on_cpus "${instance_pin[$((i - 1))]:-}") "$server" "${store[@]}" --demo-size "$demo" --address 127.0.0.1 \
     --primary-port 0 --backup-port 0 --paipai-port 0 --media-port 0 \
     --public-host 127.0.0.1 --public-media-port "${balancer_ports[3]}" "${extra[@]}" \
     >"$work/instance-$i.out" 2>"$work/instance-$i.log" &
@@ -101,10 +171,12 @@ done
 # One frontend and one backend per service. A server that fails two checks half a second
 # apart is taken out; a request that finds a dead server is sent to another.
 cfg=$work/haproxy.cfg
+maxconn=$((threads * 3 / 4))
+[ "$maxconn" -ge 1 ] || maxconn=1
 {
   echo "global"
   echo "  maxconn 4000"
-  echo "  nbthread 4"
+  echo "  nbthread $balancer_threads"
   echo "defaults"
   echo "  mode http"
   echo "  timeout connect 1s"
@@ -126,10 +198,10 @@ cfg=$work/haproxy.cfg
     echo "  balance roundrobin"
     echo "  option httpchk GET ${checks[$s]}"
     echo "  http-check expect status 200"
-    # An instance serves each open connection with one of its worker threads (--threads,
-    # 32 per port): the balancer opens fewer than that and queues the rest, so that a loaded
-    # instance still has a thread for the health check and is not taken out for being busy.
-    echo "  default-server check inter 500ms fall 2 rise 2 maxconn 24"
+    # An instance serves each request in hand with one of its worker threads (--threads per
+    # port): the balancer sends it fewer at once than that and queues the rest, so that a
+    # loaded instance still has a thread for the health check and is not taken out for being busy.
+    echo "  default-server check inter 500ms fall 2 rise 2 maxconn $maxconn"
     # A read that met a server dying under it goes to another one; the media service counts
     # views, and a view is never sent twice.
     if [ "$name" != media ]; then echo "  retry-on conn-failure empty-response response-timeout"; fi
@@ -138,7 +210,9 @@ cfg=$work/haproxy.cfg
     done
   done
 } >"$cfg"
-haproxy -f "$cfg" -db >"$work/haproxy.log" 2>&1 &
+[ -n "$cpus_per_instance" ] || balancer_cpus=""
+# shellcheck disable=SC2046
+$(on_cpus "$balancer_cpus") haproxy -f "$cfg" -db >"$work/haproxy.log" 2>&1 &
 haproxy_pid=$!
 for _ in $(seq 1 100); do
   curl -s -o /dev/null "http://127.0.0.1:${balancer_ports[0]}/taobao/version.php" && break

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -134,6 +135,34 @@ public:
         return true;
     }
     bool holdsNextHeaders() const { return headersComplete(m_buffer.substr(m_pos), 0); }
+
+    // Takes the Range fields out of the request whose header block is in the buffer, before the
+    // library reads it: it answers 416 to a Range it cannot parse, where a server that does not
+    // serve ranges ignores the field and sends the whole body.
+    void dropRangeFields()
+    {
+        std::size_t end = m_buffer.find("\r\n\r\n", m_pos);
+        if (end == std::string::npos)
+            return;
+        std::size_t line = m_buffer.find("\r\n", m_pos); // past the request line
+        while (line != std::string::npos && line < end) {
+            const std::size_t start = line + 2;
+            std::size_t next = m_buffer.find("\r\n", start);
+            // A folded continuation belongs to the field before it.
+            while (next != std::string::npos && next < end && (m_buffer[next + 2] == ' ' || m_buffer[next + 2] == '\t'))
+                next = m_buffer.find("\r\n", next + 2);
+            static const char name[] = "range:";
+            const bool isRange = m_buffer.size() >= start + sizeof name - 1
+                && std::equal(name, name + sizeof name - 1, m_buffer.begin() + static_cast<std::ptrdiff_t>(start),
+                              [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+            if (isRange && next != std::string::npos && next <= end) {
+                m_buffer.erase(line, next - line);
+                end -= next - line;
+                continue; // `line` now ends the field before it, or the request line
+            }
+            line = next;
+        }
+    }
     std::string takePending() { return m_buffer.substr(m_pos); }
 
     bool is_readable() const override { return m_pos < m_buffer.size() || waitFor(m_fd, POLLIN, msUntil(m_deadline)); }
@@ -478,16 +507,13 @@ void HttpPort::serveConnection(Connection c)
 {
     RequestStream stream(c.fd, std::move(c.pending), durationOf(read_timeout_sec_, read_timeout_usec_),
                          durationOf(write_timeout_sec_, write_timeout_usec_));
-    const std::function<void(httplib::Request &)> dropRanges = [](httplib::Request &req) {
-        req.ranges.clear();
-        req.headers.erase("Range");
-    };
     for (;;) {
         stream.beginRequest();
+        stream.dropRangeFields();
         ++c.served;
         const bool last = c.served >= keep_alive_max_count_ || m_stopping;
         bool closedByClient = false;
-        if (!process_request(stream, last, closedByClient, dropRanges) || closedByClient || last || m_stopping)
+        if (!process_request(stream, last, closedByClient, nullptr) || closedByClient || last || m_stopping)
             break;
         // A client that sends its next request as soon as it has the answer (a page's resources,
         // a benchmark) keeps its worker: a round trip through the waiting thread costs more than

@@ -24,8 +24,9 @@ namespace quelvar::server {
 // that request; set_keep_alive_timeout is how long it may stay silent before that;
 // set_keep_alive_max_count and the write time-out as in the library.
 //
-// Range headers are dropped before routing: nothing here needs ranges, and the library builds a
-// multi-range answer in memory, one copy of the body per range.
+// Range fields are taken out of a request before the library reads it: nothing here needs ranges,
+// the library builds a multi-range answer in memory, one copy of the body per range, and it would
+// answer 416 to a Range it cannot parse instead of ignoring it.
 class HttpPort : public httplib::Server
 {
 public:

@@ -6,8 +6,13 @@
 # Then the same server behind HAProxy (scripts/run-cluster.sh): one instance on SQLite beside
 # 1, 2 and 4 instances on one PostgreSQL; the start listing page, a keyword search and a
 # category answer at CLUSTER_CONNECTIONS (64) connections, in ROUNDS (3) rounds that take turns
-# between the four; how the listing page grows with instances; and the fault figures of
+# between the clusters; how the listing page grows with instances; and the fault figures of
 # scripts/cluster-faults.sh. CLUSTER=0 leaves that out, SINGLE=0 the first part.
+#
+# The clusters run twice: with every process free to run on any core, and pinned, each
+# instance on one core of its own as if it were a machine of its own (INSTANCE_CPUS, 8-11),
+# PostgreSQL (DATABASE_CPUS, 3-7), HAProxy (BALANCER_CPUS, 1-2) and wrk (LOAD_CPUS, 0) on cores
+# of their own. PINNED=0 leaves the pinned ones out.
 #
 #   bench/server/run.sh [path/to/quelvar-server]      (DURATION=10s CONNECTIONS=16 THREADS=4)
 set -euo pipefail
@@ -91,6 +96,16 @@ cluster_cases=(
   "category answer, children|PRIMARY_PORT|/taobao/tb_itemcats.php?parent_cid=16&timestamp=957"
 )
 configs=("SQLite x1|1|--sqlite" "PostgreSQL x1|1|" "PostgreSQL x2|2|" "PostgreSQL x4|4|")
+load_cpus=${LOAD_CPUS:-0}
+pin_flags="--cpus-per-instance 1 --instance-cpus ${INSTANCE_CPUS:-8-11} --database-cpus ${DATABASE_CPUS:-3-7} --balancer-cpus ${BALANCER_CPUS:-1-2}"
+if [ "${PINNED:-1}" = 1 ]; then
+  if [ "$(nproc)" -ge 12 ] || [ -n "${INSTANCE_CPUS:-}" ]; then
+    configs+=("pinned SQLite x1|1|--sqlite $pin_flags" "pinned PostgreSQL x1|1|$pin_flags"
+              "pinned PostgreSQL x2|2|$pin_flags" "pinned PostgreSQL x4|4|$pin_flags")
+  else
+    echo "(pinned clusters left out: the default core layout needs 12 cores; set INSTANCE_CPUS and the others)"
+  fi
+fi
 rounds=${ROUNDS:-3}
 # Every configuration runs at once, idle but for the one under load, and the rounds take turns
 # between them, so that the load of the rest of the machine falls on all of them alike.
@@ -139,7 +154,10 @@ for round in $(seq 1 "$rounds"); do
       IFS='|' read -r name portvar path <<<"$c"
       before=$(cluster_ticks)
       idle_before=$(idle_ticks)
-      out=$(wrk -t8 -c"$cluster_connections" -d"$duration" --latency -H 'Referer: http://quelvar/' "http://127.0.0.1:${!portvar}$path")
+      # The pinned clusters' load comes from wrk's own core, two threads (it needs half a core).
+      load=(wrk -t8)
+      [[ $label != pinned* ]] || load=(taskset -c "$load_cpus" wrk -t2)
+      out=$("${load[@]}" -c"$cluster_connections" -d"$duration" --latency -H 'Referer: http://quelvar/' "http://127.0.0.1:${!portvar}$path")
       spent=$(($(cluster_ticks) - before))
       idled=$(($(idle_ticks) - idle_before))
       requests=$(awk '/requests in/ {print $1}' <<<"$out")
@@ -163,6 +181,7 @@ for key in "${!samples[@]}"; do
 done
 
 echo
+[ "${PINNED:-1}" = 1 ] && echo "pinned clusters: $pin_flags, wrk on core $load_cpus"
 printf 'Through HAProxy, %s connections, %s per case, median of %s rounds; requests/s (median latency)\n' "$cluster_connections" "$duration" "$rounds"
 printf '%-28s' "path"
 for cfg in "${configs[@]}"; do printf ' %22s' "${cfg%%|*}"; done
@@ -174,7 +193,11 @@ for c in "${cluster_cases[@]}"; do
     label=${cfg%%|*}
     printf ' %22s' "${rps[$label,$name]} (${med[$label,$name]})"
   done
-  printf ' %10s\n' "$(awk -v a="${rps[PostgreSQL x4,$name]}" -v b="${rps[PostgreSQL x1,$name]}" 'BEGIN { printf "%.2f", a / b }')"
+  ratios=$(awk -v a="${rps[PostgreSQL x4,$name]}" -v b="${rps[PostgreSQL x1,$name]}" 'BEGIN { printf "%.2f", a / b }')
+  if [ -n "${rps[pinned PostgreSQL x1,$name]:-}" ]; then
+    ratios+=$(awk -v a="${rps[pinned PostgreSQL x4,$name]}" -v b="${rps[pinned PostgreSQL x1,$name]}" 'BEGIN { printf ", pinned %.2f", a / b }')
+  fi
+  printf ' %s\n' "$ratios"
 done
 
 echo

@@ -267,6 +267,29 @@ bool RenameNoReplace(const QString &from, const QString &to)
         == 0;
 }
 
+bool InstallDownload(const UpdatePaths &paths)
+{
+    // The running program keeps its name at every moment, so that a process killed half-way
+    // leaves a folder that still starts: X becomes a second name of the program (never replacing
+    // an X left behind, and then nothing changes), and T takes the program's name in one rename.
+    if (::link(nameOf(paths.program).constData(), nameOf(paths.aside).constData()) == 0) {
+        if (::rename(nameOf(paths.download).constData(), nameOf(paths.program).constData()) == 0)
+            return true;
+        ::unlink(nameOf(paths.aside).constData());
+        return false;
+    }
+    if (errno == EEXIST)
+        return false;
+    // A file system without hard links: the program is moved aside and the download moved in,
+    // neither replacing a file; if only the first succeeds the program goes back.
+    const bool movedAside = RenameNoReplace(paths.program, paths.aside);
+    if (RenameNoReplace(paths.download, paths.program))
+        return true;
+    if (movedAside)
+        RenameNoReplace(paths.aside, paths.program);
+    return false;
+}
+
 bool StartProgram(const QString &programFile)
 {
     return QProcess::startDetached(programFile, QStringList());
@@ -319,12 +342,7 @@ int UpdateDownloadThread(const QString &programFile, const QString &serverUrl, c
     }
     if (!namesOpenFile(paths.download, d.fd))
         return -1;
-    // Neither rename replaces a file; with an X left behind both fail and the unchanged
-    // program is started again. If only the first succeeds, the program goes back: a folder
-    // without it could never start again.
-    const bool movedAside = RenameNoReplace(paths.program, paths.aside);
-    if (!RenameNoReplace(paths.download, paths.program) && movedAside)
-        RenameNoReplace(paths.aside, paths.program);
+    InstallDownload(paths);
     removeOwn(paths.download, d.fd);
     // A file still open for writing cannot be executed.
     ::close(std::exchange(d.fd, -1));

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+struct UpdatePaths;
+
 // What the download and replacement needs from the window and the system. The window's parts
 // run on the window thread while the worker waits.
 struct UpdateHooks
@@ -50,6 +52,10 @@ bool StartProgram(const QString &programFile);
 
 // Renames without ever replacing: fails when the target exists.
 bool RenameNoReplace(const QString &from, const QString &to);
+
+// Puts the checked download T in the program's place and keeps the program as X. Nothing
+// changes when an X is left behind; false when the program was not replaced.
+bool InstallDownload(const UpdatePaths &paths);
 
 // "已下载 %d K": whole kilobytes of an unsigned 32-bit byte count.
 QString DownloadedLabel(quint32 bytes);

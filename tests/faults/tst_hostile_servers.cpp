@@ -12,6 +12,7 @@
 #include "browser/tab_strip.h"
 #include "hostile_vendor.h"
 #include "net/transfer_limits.h"
+#include "page_html.h"
 #include "window_test_main.h"
 
 #include <QApplication>
@@ -67,19 +68,6 @@ private:
     QTimer m_timer;
     QElapsedTimer m_clock;
 };
-
-QString pageHtml(CExplorer *b)
-{
-    QString html;
-    bool done = false;
-    b->page()->toHtml([&](const QString &h) {
-        html = h;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, 60000))
-        return QStringLiteral("(no document)");
-    return html;
-}
 
 LoopbackServer::Response answer(const QByteArray &body, int mode, bool inPieces, const QByteArray &type)
 {
@@ -319,8 +307,8 @@ void TestHostileServers::paipaiAnswers()
     // Whatever came, the tab shows a whole result page: its head gives the title.
     QTRY_COMPARE_WITH_TIMEOUT(b->title(), QStringLiteral("1/4000"), 60000);
     // Written in full once the page foot (the counter's picture) is there.
-    QTRY_VERIFY_WITH_TIMEOUT(pageHtml(b).contains(QStringLiteral("stat.gif")), 60000);
-    const QString html = pageHtml(b);
+    QTRY_VERIFY_WITH_TIMEOUT(PageHtml(b).contains(QStringLiteral("stat.gif")), 60000);
+    const QString html = PageHtml(b);
     QCOMPARE(html.contains(notFoundText()), notFound);
     QStringList titles;
     static const QRegularExpression title(QStringLiteral("<span class=\"div_title1\">(rec[^< ]*)"));

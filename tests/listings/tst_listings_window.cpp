@@ -21,6 +21,7 @@
 #include "net/server_settings.h"
 #include "net/worker_hub.h"
 #include "text/gbk.h"
+#include "page_html.h"
 #include "window_test_main.h"
 
 #include <QApplication>
@@ -39,19 +40,6 @@ namespace {
 QString zh(const char16_t *s)
 {
     return QString::fromUtf16(s);
-}
-
-QString pageHtml(CExplorer *b)
-{
-    QString html;
-    bool done = false;
-    b->page()->toHtml([&](const QString &h) {
-        html = h;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, 20000))
-        return QStringLiteral("(no document)");
-    return html;
 }
 
 QStringList logLines(const BundledServer &srv, const QString &containing)
@@ -182,8 +170,8 @@ void TestListingsWindow::paipaiSearchPagesAndSorts()
     QCOMPARE(w.dlg->windowTitle(), zh(u"Quelvar网购助手"));
     QCOMPARE(w.pageList()->count(), 99);
     QCOMPARE(w.pageList()->itemText(98), zh(u"第99页"));
-    QTRY_VERIFY_WITH_TIMEOUT(pageHtml(b).contains(QStringLiteral("<div class=\"li\">")), 30000);
-    const QString html = pageHtml(b);
+    QTRY_VERIFY_WITH_TIMEOUT(PageHtml(b).contains(QStringLiteral("<div class=\"li\">")), 30000);
+    const QString html = PageHtml(b);
     QCOMPARE(html.count(QStringLiteral("<div class=\"li\">")), 39);
     QVERIFY(html.contains(zh(u"运费:")));
     QCOMPARE(b->title(), QStringLiteral("1/4000"));
@@ -237,8 +225,8 @@ void TestListingsWindow::resultPageRunsNoScript()
     CExplorer *b = w.current();
     QVERIFY(b);
     QTRY_COMPARE_WITH_TIMEOUT(w.count(w.currentTab()->slot()), 99, 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(pageHtml(b).contains(QStringLiteral("class=\"li\"")), 30000);
-    const QString html = pageHtml(b);
+    QTRY_VERIFY_WITH_TIMEOUT(PageHtml(b).contains(QStringLiteral("class=\"li\"")), 30000);
+    const QString html = PageHtml(b);
     // The markup of the title takes effect; its script and the injected attributes do not.
     QVERIFY2(html.contains(zh(u"<b class=\"h\">高亮</b>")), qPrintable(html));
     QCOMPARE(b->title(), QStringLiteral("1/4000"));
@@ -291,7 +279,7 @@ void TestListingsWindow::lateAnswerWritesNothing()
     if (reuseSlot) {
         QCOMPARE(w.browser(slot), newcomer);
         QCOMPARE(newcomer->page()->url(), shown);
-        QVERIFY(!pageHtml(newcomer).contains(QStringLiteral("late")));
+        QVERIFY(!PageHtml(newcomer).contains(QStringLiteral("late")));
         QCOMPARE(w.count(slot), 0);
     } else {
         QVERIFY(!w.browser(slot));

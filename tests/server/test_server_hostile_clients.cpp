@@ -192,6 +192,14 @@ private slots:
         QTest::newRow("update file, one range")
             << Port::Primary << std::string("/taobao/qvr.exe") << std::string("bytes=100-199");
         QTest::newRow("listing page, a suffix range") << Port::Primary << listingPath << std::string("bytes=-10");
+        // A Range that cannot be parsed is ignored like any other: the whole body, not 416.
+        QTest::newRow("listing page, another unit") << Port::Primary << listingPath << std::string("items=0-10");
+        QTest::newRow("update file, not numbers")
+            << Port::Primary << std::string("/taobao/qvr.exe") << std::string("bytes=abc-def");
+        QTest::newRow("update file, first past last")
+            << Port::Primary << std::string("/taobao/qvr.exe") << std::string("bytes=500-100");
+        QTest::newRow("picture, no range at all")
+            << Port::Media << std::string("/pic/1.160x160.jpg") << std::string("bytes=");
     }
 
     void rangesAreNotServed()
@@ -208,6 +216,30 @@ private slots:
         QCOMPARE(QByteArray::fromStdString(httplib::detail::get_header_value(ranged.headers, "Accept-Ranges", 0, "")),
                  QByteArray("none"));
         QVERIFY(m_server->isRunning());
+    }
+
+    void rangeFieldsAmongOthers_data()
+    {
+        QTest::addColumn<std::string>("fields");
+        QTest::newRow("lower case, first field") << std::string("range: items=0-1\r\nHost: x");
+        QTest::newRow("folded over two lines") << std::string("Range: bytes=0-\r\n ,5-\r\nHost: x");
+        QTest::newRow("upper case, last field") << std::string("Host: x\r\nRANGE: bytes=x");
+        QTest::newRow("two fields") << std::string("Range: bytes=z\r\nHost: x\r\nRange: bytes=-");
+    }
+
+    void rangeFieldsAmongOthers()
+    {
+        // Two requests in one write, the Range fields in both; the fields around them must survive:
+        // the second one's Connection: close ends the connection after its answer.
+        QFETCH(std::string, fields);
+        RawConnection c(m_server->primaryPort());
+        QVERIFY(c.send("GET /taobao/tb_itemcats.php?parent_cid=16 HTTP/1.1\r\n" + fields + "\r\n\r\n"
+                       + "GET /taobao/version.php HTTP/1.1\r\n" + fields + "\r\nConnection: close\r\n\r\n"));
+        const std::string answers = c.readAll(10000);
+        QCOMPARE(countOf(answers, "HTTP/1.1 200 OK"), 2);
+        QVERIFY(answers.find("<cid>1601</cid>") != std::string::npos);
+        QVERIFY(answers.find("Content-Range") == std::string::npos);
+        QVERIFY(c.closedByServer());
     }
 
     void manyRangeRequestsAtOnceKeepMemory()

@@ -21,7 +21,9 @@
 #include <optional>
 #include <thread>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using Mode = LoopbackServer::Response::Mode;
 Q_DECLARE_METATYPE(LoopbackServer::Response::Mode)
@@ -90,6 +92,46 @@ struct Recorder
         h.closeWindow = [this] { ++closes; };
         return h;
     }
+};
+
+// Watches a folder for the moments a name in it stops naming a file: moved away or removed.
+// The program's name must never be among them, or a process killed there leaves no program.
+class VacatedNames
+{
+public:
+    explicit VacatedNames(const QString &folder)
+        : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        m_ok = m_fd >= 0
+            && ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_MOVED_FROM | IN_DELETE) >= 0;
+    }
+    ~VacatedNames()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool ok() const { return m_ok; }
+
+    // Every event so far; the folder's own events are all queued by the time the calls that
+    // made them have returned.
+    QStringList names()
+    {
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read(m_fd, buffer, sizeof buffer)) > 0;) {
+            for (char *p = buffer; p < buffer + n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(p);
+                if (event->len > 0)
+                    m_names << QFile::decodeName(event->name);
+                p += sizeof(inotify_event) + event->len;
+            }
+        }
+        return m_names;
+    }
+
+private:
+    int m_fd;
+    bool m_ok = false;
+    QStringList m_names;
 };
 
 } // namespace
@@ -224,7 +266,10 @@ void TestUpdateDownload::outcome()
         srv.signature = SignUpdate(m_vendor.privatePem, body).left(63);
 
     Recorder rec;
+    VacatedNames vacated(QFileInfo(dir.program()).absolutePath());
+    QVERIFY(vacated.ok());
     QCOMPARE(UpdateDownloadThread(dir.program(), srv.url(), m_vendor.publicKey, rec.hooks()), result);
+    QVERIFY2(!vacated.names().contains(QFileInfo(dir.program()).fileName()), qPrintable(vacated.names().join(u',')));
 
     // On the wire: a plain GET of the update file, with no header the HTTP layer does not add
     // by itself, and the signature asked for only once a whole file is there to check.
