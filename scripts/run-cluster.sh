@@ -55,6 +55,8 @@ while [ $# -gt 0 ]; do
   esac
 done
 server=${QUELVAR_SERVER:-$root/build/server/quelvar-server}
+# Debian installs haproxy in /usr/sbin, which is not on an ordinary user's PATH.
+PATH=$PATH:/usr/sbin:/sbin
 [ -x "$server" ] || { echo "run-cluster.sh: no server binary at $server (build it, or set QUELVAR_SERVER)" >&2; exit 1; }
 command -v haproxy >/dev/null || { echo "run-cluster.sh: haproxy is not installed (scripts/install-deps.sh)" >&2; exit 1; }
 if [ ${#balancer_ports[@]} -eq 0 ]; then

@@ -79,6 +79,8 @@ done
 
 [ "${CLUSTER:-1}" = 1 ] || exit 0
 root=$(cd "$here/../.." && pwd)
+# Debian installs haproxy in /usr/sbin, which is not on an ordinary user's PATH.
+PATH=$PATH:/usr/sbin:/sbin
 command -v haproxy >/dev/null || { echo "haproxy is not installed (scripts/install-deps.sh)" >&2; exit 1; }
 cluster_connections=${CLUSTER_CONNECTIONS:-64}
 cluster_pids=()
