@@ -17,7 +17,8 @@ trap 'rm -rf "$out"' EXIT
 
 if ! command -v chromium >/dev/null; then
   SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  # sudo drops the caller's environment: the setting travels on its command line.
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo DEBIAN_FRONTEND=noninteractive"
   echo "== installing Debian's chromium for the side-by-side rows" >&2
   { $SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends chromium; } >&2 ||
     echo "   chromium could not be installed; its rows are left out" >&2

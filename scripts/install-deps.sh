@@ -35,7 +35,8 @@ if [ "$(id -u)" -ne 0 ]; then
     echo "  apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
     exit 1
   fi
-  SUDO="sudo"
+  # sudo drops the caller's environment: the setting travels on its command line.
+  SUDO="sudo DEBIAN_FRONTEND=noninteractive"
 fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq

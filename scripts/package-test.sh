@@ -12,11 +12,16 @@ set -euo pipefail
 
 build=$(realpath "${1:?usage: scripts/package-test.sh BUILD_DIR}")
 seconds=${RUN_SECONDS:-8}
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 
 fail() { echo "package-test: $*" >&2; exit 1; }
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || fail "installing the package takes root: run it as root, or install sudo"
+  # sudo drops the caller's environment: the setting travels on its command line.
+  SUDO="sudo DEBIAN_FRONTEND=noninteractive"
+fi
 
 echo "== building the package in $build"
 # The package manager owns /usr/bin: the packaged program never replaces its own file, and
