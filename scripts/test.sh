@@ -3,6 +3,15 @@
 # then the whole suite again built with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# As a user, apt-get runs through sudo twice: here and in the package test, long after on a
+# small machine, past the 15 minutes sudo keeps a password. It asks once, now, and is kept fresh
+# while this script runs.
+if [ "$(id -u)" -ne 0 ] && command -v sudo >/dev/null; then
+  sudo -v || { echo "test.sh: the package test installs the package through sudo" >&2; exit 1; }
+  (while kill -0 $$ 2>/dev/null && sleep 20; do sudo -n -v || break; done) >/dev/null 2>&1 &
+  keep_sudo=$!
+  trap 'kill $keep_sudo 2>/dev/null || true' EXIT
+fi
 bash scripts/install-deps.sh
 
 jobs=$(nproc)
