@@ -127,8 +127,9 @@ xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
     wait "$pid"; echo "package-test: the program ended by itself with status $?" >&2
     cat "$WORK/quelvar.log" >&2; exit 1
   fi
-  # The main window is up: a top-level window of class quelvar.
-  windows=$(xwininfo -root -tree 2>/dev/null | grep "(\"quelvar\"" || true)
+  # The main window is up: a top-level window of class quelvar. xwininfo prints titles in the
+  # character set of the locale, which is ASCII where none is set: UTF-8 for it.
+  windows=$(LC_ALL=C.UTF-8 xwininfo -root -tree 2>/dev/null | grep "(\"quelvar\"" || true)
   kill "$pid"; wait "$pid" 2>/dev/null || true
   [ -n "$windows" ] || { echo "package-test: the program shows no window" >&2; cat "$WORK/quelvar.log" >&2; exit 1; }
   echo "$windows"

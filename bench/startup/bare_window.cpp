@@ -61,7 +61,7 @@ int main(int argc, char **argv)
     int appArgc = int(storage.size());
 
     QApplication app(appArgc, appArgv.data());
-    probe::mark("application");
+    probe::markWithCpu("application");
     QWidget window;
     window.resize(942, 640);
     window.show();
@@ -89,7 +89,8 @@ int main(int argc, char **argv)
                 done();
             }
         });
-        probe::mark("view_made");
+        probe::markWithCpu("view_made");
+        QObject::connect(view, &QWebEngineView::loadStarted, &window, [] { probe::mark("load_started"); });
         view->load(listingUrl(page));
     };
     auto settle = [&window] { QTimer::singleShot(1500, &window, [] { say("ready"); }); };

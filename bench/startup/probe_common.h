@@ -79,4 +79,14 @@ inline void mark(const char *what)
 {
     std::fprintf(stderr, "mark %s %.1f\n", what, (monotonicNs() - markStartNs()) / 1e6);
 }
+// A mark with the calling thread's processor time so far (since the process started, dynamic
+// loading included) beside it, as "cpu_<what>": how much of a step the thread worked rather
+// than waited.
+inline void markWithCpu(const char *what)
+{
+    mark(what);
+    timespec cpu {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    std::fprintf(stderr, "mark cpu_%s %.1f\n", what, (qint64(cpu.tv_sec) * 1000000000 + cpu.tv_nsec) / 1e6);
+}
 } // namespace probe

@@ -131,12 +131,13 @@ int main(int argc, char **argv)
         QApplication app(engineArguments.argc(), engineArguments.argv());
         QApplication::setApplicationName(QStringLiteral("quelvar"));
         QApplication::setQuitOnLastWindowClosed(false);
-        mark("application");
+        probe::markWithCpu("application");
         StartBeforeWindow(); // as the program does
+        probe::markWithCpu("engine_started");
         ServerSettings settings(primary, backup, paipai);
         WorkerHub hub;
         auto dlg = std::make_unique<CQVRDlg>(settings, hub);
-        mark("window_built");
+        probe::markWithCpu("window_built");
         dlg->show();
         mark("window_shown");
         CQVRDlg *window = dlg.get();
