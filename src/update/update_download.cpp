@@ -260,6 +260,16 @@ QString DownloadDoneLabel()
     return QString::fromUtf16(u"下载完成！");
 }
 
+QString DownloadBrokenLabel()
+{
+    return QString::fromUtf16(u"下载中断,请重试");
+}
+
+QString UpdateRejectedLabel()
+{
+    return QString::fromUtf16(u"更新文件校验失败,未安装");
+}
+
 bool RenameNoReplace(const QString &from, const QString &to)
 {
     return ::renameat2(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD, QFile::encodeName(to).constData(),
@@ -324,24 +334,29 @@ int UpdateDownloadThread(const QString &programFile, const QString &serverUrl, c
         // One that broke off stays for the start-up clean-up.
         if (d.overLimit)
             removeOwn(paths.download, d.fd);
+        // Once the file was begun, the last "已下载" must not read as a download still running.
+        // An answer that was no file at all leaves the offer in the label, to be pressed again.
+        if (d.fd >= 0)
+            hooks.setLabel(DownloadBrokenLabel());
         return -1;
     }
     if (!hooks.setLabel(DownloadDoneLabel()))
         return -1;
-    // Only the vendor's own program is ever installed or started.
+    // Only the vendor's own program is ever installed or started. After "下载完成！" the label
+    // says why nothing follows, or it would read as an update on its way.
     if (!verifyDownload(d.fd, signatureUrl, publicKey)) {
         removeOwn(paths.download, d.fd);
+        hooks.setLabel(UpdateRejectedLabel());
         return -1;
     }
     makeExecutable(d.fd, paths.program);
     // On disk before it takes the program's name, so that a power loss never leaves an empty
     // program file; and still the file that was checked.
-    if (::fsync(d.fd) != 0) {
+    if (::fsync(d.fd) != 0 || !namesOpenFile(paths.download, d.fd)) {
         removeOwn(paths.download, d.fd);
+        hooks.setLabel(DownloadBrokenLabel());
         return -1;
     }
-    if (!namesOpenFile(paths.download, d.fd))
-        return -1;
     InstallDownload(paths);
     removeOwn(paths.download, d.fd);
     // A file still open for writing cannot be executed.

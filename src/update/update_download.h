@@ -60,3 +60,7 @@ bool InstallDownload(const UpdatePaths &paths);
 // "已下载 %d K": whole kilobytes of an unsigned 32-bit byte count.
 QString DownloadedLabel(quint32 bytes);
 QString DownloadDoneLabel();
+// The label after a download that ended without installing: the file broke off (or could not be
+// kept), or it is not the vendor's program.
+QString DownloadBrokenLabel();
+QString UpdateRejectedLabel();

@@ -210,7 +210,8 @@ void TestUpdateWindow::secondPressDuringDownload()
     QVERIFY(updateButton(dlg)->isEnabled());
     QTest::mouseClick(updateButton(dlg), Qt::LeftButton); // while the first download runs
     QTRY_VERIFY_WITH_TIMEOUT(!dlg.updateRunning(), 30000);
-    QCOMPARE(label(dlg), DownloadDoneLabel());
+    // Not "下载完成！", which would read as an update on its way.
+    QCOMPARE(label(dlg), UpdateRejectedLabel());
     QCOMPARE(vendor.fileRequests(), 1);
     QVERIFY(!QFileInfo::exists(dir.temp()));
     QCOMPARE(ReadAll(dir.program()), OldProgramBytes());
