@@ -124,12 +124,13 @@ void ListingActions::apply(const ListingAction &action)
 void ListingActions::startPaipaiFetch(ListingTab *tab, const QString &query)
 {
     const std::uint64_t serial = tab ? tab->serial() : 0;
+    const std::uint64_t fetch = tab ? tab->beginFetch() : 0;
     if (tab)
         m_tabs.lives().fetchStarted(tab->view());
     QPointer<ListingActions> self(this);
-    auto onPage = [self, serial](std::unique_ptr<QByteArray> page) {
+    auto onPage = [self, serial, fetch](std::unique_ptr<QByteArray> page) {
         if (self)
-            self->OnPaipaiPage(std::move(page), serial);
+            self->OnPaipaiPage(std::move(page), serial, fetch);
     };
     const ServerSettings *settings = &m_settings;
     // The worker makes the page: it gets its own copy of the addresses the page links to.
@@ -140,20 +141,25 @@ void ListingActions::startPaipaiFetch(ListingTab *tab, const QString &query)
     });
 }
 
-void ListingActions::OnPaipaiPage(std::unique_ptr<QByteArray> page, std::uint64_t serial)
+void ListingActions::OnPaipaiPage(std::unique_ptr<QByteArray> page, std::uint64_t serial, std::uint64_t fetch)
 {
     // std::function needs a copyable callable: the page rides in a shared holder.
     auto held = std::make_shared<std::unique_ptr<QByteArray>>(std::move(page));
     QPointer<ListingActions> self(this);
-    m_turns.queue([self, held, serial] {
+    m_turns.queue([self, held, serial, fetch] {
         if (!self)
             return;
         // Only into the tab the request was made for: a closed tab's slot may hold a newer tab.
         // Looked up when the page is written, as the tab may have gone while it waited.
         if (ListingTab *tab = self->m_tabs.findBySerial(serial); tab && *held) {
-            tab->lockScripts();
-            tab->writeHtml(**held);
-            self->m_tabs.lives().fetchEnded(tab->view());
+            // Answers of one tab may come in any order: one that a later page turn or re-sort
+            // has overtaken would show another page than the pager.
+            const bool latest = tab->isLatestFetch(fetch);
+            if (latest) {
+                tab->lockScripts();
+                tab->writeHtml(**held);
+            }
+            self->m_tabs.lives().fetchEnded(tab->view(), latest);
         }
         held->reset();
         Q_EMIT self->statusText(productTitle());
