@@ -32,6 +32,7 @@ private Q_SLOTS:
     void arrowKeysAskAsTheButton();
     void labelClickRequestsNoCategories();
     void labelClickOpensOrBringsBackListing();
+    void spaceOpensListingAsALabelClick();
     void rightMostListingTab();
     void paipaiFirstSwitchOnly();
     void topLevelAskedAgainFromRoot_data();
@@ -401,6 +402,40 @@ void TestCategoryTree::labelClickOpensOrBringsBackListing()
     QCOMPARE(strip->currentIndex(), 0);
     // A category of the other tree never matches a Taobao listing.
     QCOMPARE(tabs.findListing({Marketplace::Paipai, men}), -1);
+}
+
+void TestCategoryTree::spaceOpensListingAsALabelClick()
+{
+    Panel w(standardCatalogue);
+    QVERIFY(w.open());
+    ListingTabs &tabs = w.tabs();
+    for (const Marketplace market : {Marketplace::Taobao, Marketplace::Paipai}) {
+        if (market == Marketplace::Paipai) {
+            w.clickMarketTab(1);
+            QTRY_COMPARE(w.tree(market)->topLevelItemCount(), 3);
+        }
+        CMyTreeCtrl *tree = w.tree(market);
+        const QString name = market == Marketplace::Taobao ? QString::fromUtf16(u"男装") : QString::fromUtf16(u"数码");
+        QTreeWidgetItem *item = findItem(tree, name);
+        tree->setFocus();
+        tree->setCurrentItem(item);
+        const int before = tabs.count();
+        // Its listing opens in a new tab, and comes back on the next press instead of opening again.
+        QTest::keyClick(tree, Qt::Key_Space);
+        QCOMPARE(tabs.count(), before + 1);
+        QCOMPARE(tabs.current()->origin(), (ListingOrigin {market, item}));
+        // (The first tab brings its own category back as the current item.)
+        tabs.SelectBrowserTab(0);
+        tree->setCurrentItem(item);
+        QTest::keyClick(tree, Qt::Key_Space);
+        QCOMPARE(tabs.count(), before + 1);
+        QCOMPARE(tabs.current()->origin(), (ListingOrigin {market, item}));
+        // Space with a modifier is no click.
+        tabs.SelectBrowserTab(0);
+        tree->setCurrentItem(item);
+        QTest::keyClick(tree, Qt::Key_Space, Qt::ControlModifier);
+        QCOMPARE(tabs.strip()->currentIndex(), 0);
+    }
 }
 
 void TestCategoryTree::rightMostListingTab()
