@@ -27,6 +27,11 @@ QString loadingTitle()
 {
     return QString::fromUtf16(u"正在载入数据,请稍候...");
 }
+
+QString failureTitle()
+{
+    return QString::fromUtf16(u"数据读取失败，请重试");
+}
 } // namespace
 
 ListingActions::ListingActions(ListingTabs &tabs, CategoryPanel &categories, ServerSettings &settings, WorkerHub &hub,
@@ -128,9 +133,9 @@ void ListingActions::startPaipaiFetch(ListingTab *tab, const QString &query)
     if (tab)
         m_tabs.lives().fetchStarted(tab->view());
     QPointer<ListingActions> self(this);
-    auto onPage = [self, serial, fetch](std::unique_ptr<QByteArray> page) {
+    auto onPage = [self, serial, fetch](std::unique_ptr<QByteArray> page, bool fetched) {
         if (self)
-            self->OnPaipaiPage(std::move(page), serial, fetch);
+            self->OnPaipaiPage(std::move(page), fetched, serial, fetch);
     };
     const ServerSettings *settings = &m_settings;
     // The worker makes the page: it gets its own copy of the addresses the page links to.
@@ -141,14 +146,16 @@ void ListingActions::startPaipaiFetch(ListingTab *tab, const QString &query)
     });
 }
 
-void ListingActions::OnPaipaiPage(std::unique_ptr<QByteArray> page, std::uint64_t serial, std::uint64_t fetch)
+void ListingActions::OnPaipaiPage(std::unique_ptr<QByteArray> page, bool fetched, std::uint64_t serial,
+                                  std::uint64_t fetch)
 {
     // std::function needs a copyable callable: the page rides in a shared holder.
     auto held = std::make_shared<std::unique_ptr<QByteArray>>(std::move(page));
     QPointer<ListingActions> self(this);
-    m_turns.queue([self, held, serial, fetch] {
+    m_turns.queue([self, held, fetched, serial, fetch] {
         if (!self)
             return;
+        bool failureShown = false;
         // Only into the tab the request was made for: a closed tab's slot may hold a newer tab.
         // Looked up when the page is written, as the tab may have gone while it waited.
         if (ListingTab *tab = self->m_tabs.findBySerial(serial); tab && *held) {
@@ -158,10 +165,12 @@ void ListingActions::OnPaipaiPage(std::unique_ptr<QByteArray> page, std::uint64_
             if (latest) {
                 tab->lockScripts();
                 tab->writeHtml(**held);
+                failureShown = !fetched;
             }
             self->m_tabs.lives().fetchEnded(tab->view(), latest);
         }
         held->reset();
-        Q_EMIT self->statusText(productTitle());
+        // The page of a failed fetch finds no goods; the title says that nothing was read.
+        Q_EMIT self->statusText(failureShown ? failureTitle() : productTitle());
     });
 }

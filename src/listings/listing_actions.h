@@ -47,9 +47,9 @@ public:
     void apply(const ListingAction &action);
     // Fetches a Paipai query and writes its page into tab, if the tab is still open then.
     void startPaipaiFetch(ListingTab *tab, const QString &query);
-    // A Paipai page for the tab of an opening, from the tab's fetch numbered fetch; the page goes in a
-    // turn of its own.
-    void OnPaipaiPage(std::unique_ptr<QByteArray> page, std::uint64_t serial, std::uint64_t fetch);
+    // A Paipai page for the tab of an opening, from the tab's fetch numbered fetch (fetched: the
+    // answer was read); the page goes in a turn of its own.
+    void OnPaipaiPage(std::unique_ptr<QByteArray> page, bool fetched, std::uint64_t serial, std::uint64_t fetch);
 
 Q_SIGNALS:
     // The current tab's page state changed, or another tab became current: the pager follows.

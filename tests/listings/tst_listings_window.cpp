@@ -84,6 +84,7 @@ private Q_SLOTS:
     void lateAnswerWritesNothing_data();
     void lateAnswerWritesNothing();
     void overtakenAnswerWritesNothing();
+    void unreachableEndpointSaysSo();
     void pagerShowsTheCurrentTab();
 };
 
@@ -344,6 +345,26 @@ void TestListingsWindow::overtakenAnswerWritesNothing()
     // Nothing of the dropped answer keeps the tab busy: hidden, it is frozen as any other.
     w.tabs().SelectBrowserTab(0);
     QTRY_COMPARE_WITH_TIMEOUT(w.tabs().lives().stateOf(b), TabPageState::Frozen, 30000);
+}
+
+void TestListingsWindow::unreachableEndpointSaysSo()
+{
+    BundledServer srv;
+    QVERIFY2(srv.start(), qPrintable(srv.failure()));
+    // Nothing listens on port 1: every Paipai fetch is refused.
+    BundledWindow w(srv, QStringLiteral("127.0.0.1:1"));
+    QVERIFY(w.started());
+    // The Paipai categories first, so that only the listing's fetch is left to answer.
+    QVERIFY(w.showPaipai());
+    QTRY_COMPARE_WITH_TIMEOUT(w.dlg->windowTitle(), zh(u"Quelvar网购助手"), 30000);
+    showPaipaiCategory(w);
+    CExplorer *b = w.current();
+    QCOMPARE(w.dlg->windowTitle(), zh(u"正在载入数据,请稍候..."));
+    // The tab shows the page without goods, as for any answer without results; the title says
+    // that nothing could be read.
+    QTRY_COMPARE_WITH_TIMEOUT(w.dlg->windowTitle(), zh(u"数据读取失败，请重试"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(b->title(), QStringLiteral("1/4000"), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(PageHtml(b).contains(zh(u"抱歉，未找到您要搜索的商品。")), 30000);
 }
 
 void TestListingsWindow::pagerShowsTheCurrentTab()
