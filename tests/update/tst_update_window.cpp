@@ -282,7 +282,10 @@ void TestUpdateWindow::packagedBuildOpensVendorSite()
     vendor.file.body = NewProgramBytes();
     ServerSettings settings(vendor.host(), vendor.host(), vendor.host());
     QList<QUrl> opened;
-    const SystemBrowserOpener before = SetSystemBrowserOpener([&opened](const QUrl &url) { opened << url; });
+    const SystemBrowserOpener before = SetSystemBrowserOpener([&opened](const QUrl &url) {
+        opened << url;
+        return true;
+    });
     const auto restore = qScopeGuard([before] { SetSystemBrowserOpener(before); });
     SetRunningProgramPath(dir.program());
     WorkerHub hub;
