@@ -270,6 +270,11 @@ QString UpdateRejectedLabel()
     return QString::fromUtf16(u"更新文件校验失败,未安装");
 }
 
+QString UpdateStartFailedLabel()
+{
+    return QString::fromUtf16(u"新版本无法启动,已保留原程序");
+}
+
 bool RenameNoReplace(const QString &from, const QString &to)
 {
     return ::renameat2(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD, QFile::encodeName(to).constData(),
@@ -357,12 +362,20 @@ int UpdateDownloadThread(const QString &programFile, const QString &serverUrl, c
         hooks.setLabel(DownloadBrokenLabel());
         return -1;
     }
-    InstallDownload(paths);
+    const bool installed = InstallDownload(paths);
     removeOwn(paths.download, d.fd);
     // A file still open for writing cannot be executed.
     ::close(std::exchange(d.fd, -1));
-    // The new program starts, and this one closes.
-    hooks.startProgram(paths.program);
+    // The new program starts, and this one closes. One that cannot start (the system cannot run
+    // the file) is no update: closing now would leave the user without a running program and
+    // with a program file that never starts. The running program's file goes back in its place,
+    // in one rename over it, and the window stays.
+    if (!hooks.startProgram(paths.program)) {
+        if (installed)
+            ::rename(nameOf(paths.aside).constData(), nameOf(paths.program).constData());
+        hooks.setLabel(UpdateStartFailedLabel());
+        return -1;
+    }
     hooks.closeWindow();
     return 0;
 }

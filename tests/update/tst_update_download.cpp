@@ -38,6 +38,16 @@ QByteArray randomBytes(int size)
     return b;
 }
 
+// A program of exactly size bytes that the system runs (and that ends at once): a shell script
+// with a comment to fill it up.
+QByteArray runnableBytes(int size)
+{
+    QByteArray b("#!/bin/sh\nexit 0\n#");
+    b.append(QByteArray(size - b.size() - 1, 'x'));
+    b.append('\n');
+    return b;
+}
+
 // A file outside the program's folder for a link named temp.dat to point at: it must never change.
 struct OutsideFile
 {
@@ -205,9 +215,10 @@ void TestUpdateDownload::outcome_data()
 
     QTest::newRow("good signed update") << newProgram << 200 << Mode::Normal << ok << false << 0 << true
                                         << QStringLiteral("new") << false << QStringList() << no;
+    // Signed, but nothing the system can run: the running program goes back and stays open.
     QTest::newRow("1536 bytes in one piece, not a program")
-        << randomBytes(1536) << 200 << Mode::Normal << ok << false << 0 << true << no << false
-        << QStringList {QString::fromUtf16(u"已下载 1 K"), done} << no;
+        << randomBytes(1536) << 200 << Mode::Normal << ok << false << -1 << false << no << false
+        << QStringList {QString::fromUtf16(u"已下载 1 K"), done, UpdateStartFailedLabel()} << no;
     QTest::newRow("0 bytes, even signed") << QByteArray() << 200 << Mode::Normal << ok << false << -1 << false << no
                                           << false << QStringList {done, rejected} << no;
     QTest::newRow("404") << QByteArray("<html>gone</html>") << 404 << Mode::Normal << ok << false << -1 << false << no
@@ -333,8 +344,9 @@ void TestUpdateDownload::outcome()
     }
 
     // What runs afterwards, and the end of the running program.
+    const bool startTried = result == 0 || labels.contains(UpdateStartFailedLabel());
     QCOMPARE(rec.closes, result == 0 ? 1 : 0);
-    QCOMPARE(rec.startedFiles, result == 0 ? QStringList {dir.program()} : QStringList());
+    QCOMPARE(rec.startedFiles, startTried ? QStringList {dir.program()} : QStringList());
     if (!startedTag.isEmpty())
         QTRY_COMPARE_WITH_TIMEOUT(dir.started(), QStringList {startedTag}, 20000);
     else
@@ -495,7 +507,8 @@ void TestUpdateDownload::sizeLimit()
     ScratchProgram dir;
     QVERIFY(dir.ok());
     UpdateOffer srv;
-    srv.file.body = randomBytes(bodySize);
+    // The one that is installed must also start, or the running program stays.
+    srv.file.body = result == 0 ? runnableBytes(bodySize) : randomBytes(bodySize);
     srv.file.mode = Mode(mode);
     srv.file.announcedLength = announced;
     srv.signature = SignUpdate(m_vendor.privatePem, srv.file.body);
