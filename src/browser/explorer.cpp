@@ -4,6 +4,7 @@
 
 #include "browser/browser_log.h"
 #include "browser/explorer_page.h"
+#include "browser/navigation_rules.h"
 #include "browser/written_pages.h"
 
 #include <QContextMenuEvent>
@@ -30,7 +31,7 @@ CExplorer::~CExplorer()
 void CExplorer::navigateListing(const QString &address)
 {
     m_page->armListingReferer();
-    m_page->load(QUrl(address));
+    m_page->load(ListingUrl(address));
 }
 
 void CExplorer::loadBlank()

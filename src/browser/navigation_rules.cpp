@@ -25,3 +25,8 @@ NavigationRoute RouteNavigation(const QString &url, NavigationOrigin origin)
         return NavigationRoute::OpenOutside;
     return NavigationRoute::Cancel;
 }
+
+QUrl ListingUrl(const QString &address)
+{
+    return QUrl(QString(address).replace(u'#', QLatin1String("%23")));
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 // What happens to a navigation a listing tab is about to make.
 enum class NavigationRoute {
@@ -27,3 +28,8 @@ bool IsWebScheme(const QString &url);
 // True for the schemes rule 4 hands to the system: the web schemes and tencent. No other scheme
 // ever leaves the program.
 bool IsOutsideScheme(const QString &url);
+
+// The address a listing tab loads. The program's listing addresses carry no fragment, so a "#" in
+// one was typed into a filter: it stays in the query (as "%23"), with the parameters after it,
+// instead of cutting them off as a fragment the server never sees.
+QUrl ListingUrl(const QString &address);

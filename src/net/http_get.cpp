@@ -66,7 +66,8 @@ QByteArray WireUrl(const QString &host, const QString &path)
     static const char hex[] = "0123456789ABCDEF";
     for (const char ch : raw) {
         const auto b = static_cast<unsigned char>(ch);
-        if (b == ' ' || b >= 0x80) {
+        // A "#" would end the address for the transfer library, dropping the query after it.
+        if (b == ' ' || b == '#' || b >= 0x80) {
             url += '%';
             url += hex[b >> 4];
             url += hex[b & 0x0F];

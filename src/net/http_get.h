@@ -22,7 +22,7 @@
 // limit and deadline, from net/transfer_limits.h. Runs on worker threads only.
 int HttpGet(const QString &host, const QString &path, QByteArray &buffer, const AnswerKind &kind);
 
-// The address as it goes on the wire: blanks and non-ASCII characters of the path are
+// The address as it goes on the wire: blanks, "#" and non-ASCII characters of the path are
 // percent-encoded as UTF-8, every other character stays as it is.
 QByteArray WireUrl(const QString &host, const QString &path);
 

@@ -20,6 +20,8 @@ class TestBrowserRules : public QObject
 private Q_SLOTS:
     void routing_data();
     void routing();
+    void listingUrl_data();
+    void listingUrl();
     void gradient_data();
     void gradient();
     void closeBox_data();
@@ -88,6 +90,31 @@ void TestBrowserRules::routing()
     QFETCH(NavigationOrigin, origin);
     QFETCH(NavigationRoute, route);
     QCOMPARE(RouteNavigation(url, origin), route);
+}
+
+void TestBrowserRules::listingUrl_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("query");
+    const QString base = QStringLiteral("http://127.0.0.1:8660/taobao/tbk_items.php?");
+    QTest::newRow("plain") << base + QStringLiteral("cid=0&keyword=&page_no=1")
+                           << QStringLiteral("cid=0&keyword=&page_no=1");
+    QTest::newRow("typed hash") << base + QStringLiteral("keyword=a#b&page_no=2&timestamp=957")
+                                << QStringLiteral("keyword=a%23b&page_no=2&timestamp=957");
+    QTest::newRow("two hashes") << base + QStringLiteral("keyword=#&end_price=#9&page_no=1")
+                                << QStringLiteral("keyword=%23&end_price=%239&page_no=1");
+    QTest::newRow("escape kept") << base + QStringLiteral("keyword=%E6%B1%9F&page_no=1")
+                                 << QStringLiteral("keyword=%E6%B1%9F&page_no=1");
+}
+
+void TestBrowserRules::listingUrl()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, query);
+    const QUrl url = ListingUrl(address);
+    QVERIFY(!url.hasFragment());
+    QCOMPARE(url.query(QUrl::FullyEncoded), query);
+    QCOMPARE(url.path(), QStringLiteral("/taobao/tbk_items.php"));
 }
 
 void TestBrowserRules::gradient_data()

@@ -27,6 +27,7 @@
 #include "window_test_main.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -74,12 +75,16 @@ QTreeWidgetItem *showPaipaiCategory(BundledWindow &w)
 }
 } // namespace
 
+Q_DECLARE_METATYPE(Marketplace)
+
 class TestListingsWindow : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
     void taobaoSearchAndPager();
     void paipaiSearchPagesAndSorts();
+    void typedHashStaysInTheQuery_data();
+    void typedHashStaysInTheQuery();
     void resultPageRunsNoScript();
     void lateAnswerWritesNothing_data();
     void lateAnswerWritesNothing();
@@ -219,6 +224,38 @@ void TestListingsWindow::paipaiSearchPagesAndSorts()
     QVERIFY(w.tab(slot)->address().contains(QStringLiteral("&PageNum=1&t=")));
     QTRY_VERIFY_WITH_TIMEOUT(!logLines(srv, QStringLiteral("OrderStyle=24")).isEmpty(), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(w.dlg->windowTitle(), zh(u"Quelvar网购助手"), 30000);
+}
+
+void TestListingsWindow::typedHashStaysInTheQuery_data()
+{
+    QTest::addColumn<Marketplace>("market");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("taobao search") << Marketplace::Taobao
+                                   << QStringLiteral(
+                                          "&keyword=a%23b&auto_send=false&is_guarantee=false&mall_item=true&");
+    QTest::newRow("paipai search") << Marketplace::Paipai
+                                   << QStringLiteral("&KeyWord=a%23b&OnlineState=2&PayType1=&PageNum=1&t=");
+}
+
+void TestListingsWindow::typedHashStaysInTheQuery()
+{
+    QFETCH(Marketplace, market);
+    QFETCH(QString, expected);
+    BundledServer srv;
+    QVERIFY2(srv.start(), qPrintable(srv.failure()));
+    BundledWindow w(srv);
+    QVERIFY(w.started());
+    if (market == Marketplace::Paipai)
+        QVERIFY(w.showPaipai());
+    w.tree(market)->setCurrentItem(w.tree(market)->topLevelItem(0));
+    w.dlg->control<QLineEdit>(ControlId::Keyword)->setText(QStringLiteral("a#b"));
+    w.dlg->control<QCheckBox>(ControlId::Mall)->setChecked(true);
+    w.click(market == Marketplace::Taobao ? ControlId::TaobaoSearch : ControlId::PaipaiSearch);
+    QCOMPARE(w.tabs().strip()->tabText(w.tabs().strip()->currentIndex()), QStringLiteral("a#b"));
+    // The "#" reaches the server inside the keyword; the filters and the page after it do too.
+    QTRY_VERIFY_WITH_TIMEOUT(!logLines(srv, expected).isEmpty(), 30000);
+    for (const QString &cut : {QStringLiteral("keyword=a "), QStringLiteral("KeyWord=a ")})
+        QVERIFY(logLines(srv, cut).isEmpty());
 }
 
 void TestListingsWindow::resultPageRunsNoScript()

@@ -161,7 +161,9 @@ void TestHttpGet::pathEncodingOnTheWire_data()
         << QString::fromUtf16(u"/xml?KeyWord=淘") << QByteArray("/xml?KeyWord=%E6%B7%98");
     QTest::newRow("blank escaped, ampersand kept") << QStringLiteral("/x?k=a b&c") << QByteArray("/x?k=a%20b&c");
     QTest::newRow("existing escape untouched") << QStringLiteral("/x?k=%41%") << QByteArray("/x?k=%41%");
-    QTest::newRow("quote and hash kept") << QStringLiteral("/x?k=\"'<>") << QByteArray("/x?k=\"'<>");
+    QTest::newRow("quotes and brackets kept") << QStringLiteral("/x?k=\"'<>") << QByteArray("/x?k=\"'<>");
+    QTest::newRow("hash escaped, the query after it sent")
+        << QStringLiteral("/x?k=a#b&PageNum=2") << QByteArray("/x?k=a%23b&PageNum=2");
 }
 
 void TestHttpGet::pathEncodingOnTheWire()
