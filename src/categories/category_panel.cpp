@@ -15,6 +15,8 @@
 #include <QSignalBlocker>
 #include <QTabBar>
 
+#include <utility>
+
 namespace {
 // The request record holds at most 511 units of path; a longer one is never sent cut.
 constexpr qsizetype kMaxRequestPath = 511;
@@ -97,7 +99,7 @@ CategoryItem *CategoryPanel::insertRootItem(Marketplace market)
     return item;
 }
 
-CategoryPanel::TopLevel *CategoryPanel::topLevel(Marketplace market)
+const CategoryPanel::TopLevel *CategoryPanel::topLevel(Marketplace market) const
 {
     switch (market) {
     case Marketplace::Taobao:
@@ -110,17 +112,15 @@ CategoryPanel::TopLevel *CategoryPanel::topLevel(Marketplace market)
     return nullptr;
 }
 
+CategoryPanel::TopLevel *CategoryPanel::topLevel(Marketplace market)
+{
+    return const_cast<TopLevel *>(std::as_const(*this).topLevel(market));
+}
+
 bool CategoryPanel::topLevelReceived(Marketplace market) const
 {
-    switch (market) {
-    case Marketplace::Taobao:
-        return m_taobaoTop.received;
-    case Marketplace::Paipai:
-        return m_paipaiTop.received;
-    case Marketplace::None:
-        break;
-    }
-    return false;
+    const TopLevel *top = topLevel(market);
+    return top && top->received;
 }
 
 QString CategoryPanel::categoriesPath(Marketplace market, const QString &cid) const

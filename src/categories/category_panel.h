@@ -84,6 +84,7 @@ private:
     };
     TopLevel m_taobaoTop;
     TopLevel m_paipaiTop;
+    const TopLevel *topLevel(Marketplace market) const;
     TopLevel *topLevel(Marketplace market);
     // The categories whose children are being fetched, by tree and parent item (null: top level).
     QSet<QPair<const CMyTreeCtrl *, const QTreeWidgetItem *>> m_inFlight;
