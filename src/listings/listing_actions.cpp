@@ -66,6 +66,13 @@ void ListingActions::showCategoryListing(Marketplace market, QTreeWidgetItem *it
     const int open = m_tabs.findListing({market, item});
     if (open >= 0) {
         m_tabs.SelectBrowserTab(open);
+        // A Paipai listing whose last fetch failed shows no goods: the click that brings it back
+        // is the retry its title asked for.
+        if (ListingTab *tab = m_tabs.tabAt(open); tab && tab->fetchFailed()) {
+            tab->setFetchFailed(false);
+            Q_EMIT statusText(loadingTitle());
+            startPaipaiFetch(tab, tab->address());
+        }
         return;
     }
     if (market == Marketplace::Taobao) {
@@ -165,6 +172,7 @@ void ListingActions::OnPaipaiPage(std::unique_ptr<QByteArray> page, bool fetched
             if (latest) {
                 tab->lockScripts();
                 tab->writeHtml(**held);
+                tab->setFetchFailed(!fetched);
                 failureShown = !fetched;
             }
             self->m_tabs.lives().fetchEnded(tab->view(), latest);

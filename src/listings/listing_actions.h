@@ -39,7 +39,8 @@ public:
 
     // The start-up's first listing: the Taobao root item and its listing tab.
     void openTopLevelListing(QTreeWidgetItem *rootItem);
-    // The listing of a category: its open tab comes forward, or a new tab opens.
+    // The listing of a category: its open tab comes forward (a Paipai tab whose last fetch failed
+    // fetches again), or a new tab opens.
     void showCategoryListing(Marketplace market, QTreeWidgetItem *item);
     void searchTaobao(const TaobaoSearchFilters &filters, QTreeWidgetItem *item);
     void searchPaipai(const PaipaiSearchFilters &filters, QTreeWidgetItem *item);

@@ -36,6 +36,7 @@
 #include <QTabBar>
 #include <QTest>
 
+#include <atomic>
 #include <climits>
 #include <condition_variable>
 #include <memory>
@@ -90,6 +91,8 @@ private Q_SLOTS:
     void lateAnswerWritesNothing();
     void overtakenAnswerWritesNothing();
     void unreachableEndpointSaysSo();
+    void failedListingFetchedAgainOnItsClick_data();
+    void failedListingFetchedAgainOnItsClick();
     void pagerShowsTheCurrentTab();
 };
 
@@ -402,6 +405,58 @@ void TestListingsWindow::unreachableEndpointSaysSo()
     QTRY_COMPARE_WITH_TIMEOUT(w.dlg->windowTitle(), zh(u"数据读取失败，请重试"), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(b->title(), QStringLiteral("1/4000"), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(PageHtml(b).contains(zh(u"抱歉，未找到您要搜索的商品。")), 30000);
+}
+
+void TestListingsWindow::failedListingFetchedAgainOnItsClick_data()
+{
+    QTest::addColumn<bool>("firstFails");
+    QTest::newRow("first fetch cut off") << true;
+    QTest::newRow("first fetch answered") << false;
+}
+
+void TestListingsWindow::failedListingFetchedAgainOnItsClick()
+{
+    QFETCH(bool, firstFails);
+    BundledServer srv;
+    QVERIFY2(srv.start(), qPrintable(srv.failure()));
+    // The first answer breaks off when firstFails; every later one is whole.
+    std::atomic<int> answered {0};
+    LoopbackServer paipai([&](const LoopbackServer::Request &) {
+        LoopbackServer::Response r;
+        r.body = TextToGbk(QStringLiteral("<list><record><text>found</text><imgL>x</imgL></record></list>"));
+        if (answered++ == 0 && firstFails)
+            r.mode = LoopbackServer::Response::Mode::CloseMidBody;
+        return r;
+    });
+    BundledWindow w(srv, paipai.host());
+    QVERIFY(w.started());
+    QVERIFY(w.showPaipai());
+    QTRY_COMPARE_WITH_TIMEOUT(w.dlg->windowTitle(), zh(u"Quelvar网购助手"), 30000);
+    QTreeWidgetItem *item = showPaipaiCategory(w);
+    const int slot = w.currentTab()->slot();
+    CExplorer *b = w.current();
+    const QString failed = zh(u"数据读取失败，请重试");
+    QTRY_COMPARE_WITH_TIMEOUT(w.dlg->windowTitle(), firstFails ? failed : zh(u"Quelvar网购助手"), 30000);
+
+    // Another tab, then the category's click again, which brings its tab back.
+    w.tabs().SelectBrowserTab(0);
+    w.dlg->listings().showCategoryListing(Marketplace::Paipai, item);
+    QCOMPARE(w.currentTab()->slot(), slot);
+    QCOMPARE(w.tabs().count(), 2);
+    if (firstFails) {
+        // The listing is asked for again into its own tab, and its goods show.
+        QCOMPARE(w.dlg->windowTitle(), zh(u"正在载入数据,请稍候..."));
+        QTRY_COMPARE_WITH_TIMEOUT(paipai.requestCount(), 2, 30000);
+        QVERIFY(paipai.requests().at(1).target.contains("&PageNum=1&"));
+        QTRY_COMPARE_WITH_TIMEOUT(w.dlg->windowTitle(), zh(u"Quelvar网购助手"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(PageHtml(b).contains(QStringLiteral("found")), 30000);
+    } else {
+        // A listing that came asks for nothing: the next request is the page turn after it.
+        QTRY_COMPARE_WITH_TIMEOUT(w.count(slot), 99, 30000);
+        w.click(ControlId::NextPage);
+        QTRY_COMPARE_WITH_TIMEOUT(paipai.requestCount(), 2, 30000);
+        QVERIFY(paipai.requests().at(1).target.contains("&PageNum=2&"));
+    }
 }
 
 void TestListingsWindow::pagerShowsTheCurrentTab()
