@@ -42,7 +42,20 @@ cmake --build build-fuzz -j"$jobs"
 ctest --test-dir build-fuzz --output-on-failure -j"$jobs"
 
 # The worker hand-over and the fetch jobs under ThreadSanitizer.
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELVAR_TSAN=ON -DQUELVAR_BUILD_UI=OFF -DQUELVAR_BUILD_SERVER=OFF
-cmake --build build-tsan -j"$jobs" --target tst_worker_hub tst_http_get tst_version_check tst_fetch_jobs
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELVAR_TSAN=ON -DQUELVAR_BUILD_UI=OFF
+cmake --build build-tsan -j"$jobs" --target tst_worker_hub tst_http_get tst_version_check tst_fetch_jobs \
+  quelvar-server test_server_http test_server_hostile_clients
 TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1" \
   ctest --test-dir build-tsan --output-on-failure -R '^tst_(worker_hub|http_get|version_check|fetch_jobs)$'
+# The server's accept loop and its workers, handing connections and answers to each other, under
+# the same sanitizer, with the clients that keep them busiest. The tests start the server as a
+# child (fork, then exec at once), and the server's reports go to files: its stderr is the
+# test's log.
+rm -rf build-tsan/server-reports && mkdir -p build-tsan/server-reports
+TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 log_path=$PWD/build-tsan/server-reports/tsan" \
+  ctest --test-dir build-tsan --output-on-failure -j2 -R '^test_server_(http|hostile_clients)$'
+if compgen -G "build-tsan/server-reports/tsan.*" > /dev/null; then
+  cat build-tsan/server-reports/tsan.* >&2
+  echo "test.sh: ThreadSanitizer reported on the server" >&2
+  exit 1
+fi

@@ -22,6 +22,8 @@
 #include <memory>
 #include <thread>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace quelvar::server {
 
@@ -68,6 +70,15 @@ void closeSocket(int fd)
     ::close(fd);
 }
 
+// For a client that did not take its answer in time: a reset, so that the kernel drops the unsent
+// bytes at once instead of keeping them for a client that does not read.
+void resetSocket(int fd)
+{
+    const linger now {1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    ::close(fd);
+}
+
 std::string addressText(const sockaddr_storage &ss, int *port)
 {
     char text[INET6_ADDRSTRLEN] = "";
@@ -99,16 +110,76 @@ void endpointOf(int fd, Get get, std::string &ip, int &port)
 
 } // namespace
 
+// The body of an answer whose content provider makes it slice by slice (a file read from disk as
+// it is sent), taken out of the library's response: the loop asks for the next slice once the
+// client has taken the one before.
+class StreamedBody
+{
+public:
+    StreamedBody(httplib::ContentProvider provider, httplib::ContentProviderResourceReleaser releaser,
+                 std::size_t length)
+        : m_provider(std::move(provider))
+        , m_releaser(std::move(releaser))
+        , m_end(length)
+    {
+        m_sink.is_writable = [] { return true; };
+        m_sink.done = [] {};
+    }
+    ~StreamedBody()
+    {
+        if (m_releaser)
+            m_releaser(m_offset == m_end);
+    }
+    StreamedBody(const StreamedBody &) = delete;
+    StreamedBody &operator=(const StreamedBody &) = delete;
+
+    std::size_t left() const { return m_end - m_offset; }
+
+    // Appends the next slice to `out`; false when the provider failed or made nothing. Bytes past
+    // the announced length are not sent: they would be read as the start of the next answer.
+    bool next(std::string &out)
+    {
+        const std::size_t before = m_offset;
+        m_sink.write = [this, &out](const char *data, std::size_t size) {
+            const std::size_t n = std::min(size, m_end - m_offset);
+            out.append(data, n);
+            m_offset += n;
+            return true;
+        };
+        bool ok = false;
+        try {
+            ok = m_provider(m_offset, m_end - m_offset, m_sink);
+        } catch (...) {
+            ok = false;
+        }
+        return ok && m_offset > before;
+    }
+
+private:
+    httplib::ContentProvider m_provider;
+    httplib::ContentProviderResourceReleaser m_releaser;
+    httplib::DataSink m_sink;
+    std::size_t m_offset = 0;
+    std::size_t m_end;
+};
+
+namespace {
+
+// Set by the post-routing handler, in the worker that runs the request, for the worker to take.
+thread_local std::shared_ptr<StreamedBody> handedBody;
+
+} // namespace
+
 // A request's bytes: first what was read ahead, then the socket, with one deadline for the whole
-// request instead of a time-out per read.
+// request instead of a time-out per read. What the library writes is kept as the answer, for the
+// worker to send without waiting.
 class HttpPort::RequestStream final : public httplib::Stream
 {
 public:
-    RequestStream(int fd, std::string pending, Clock::duration readLimit, Clock::duration writeTimeout)
+    RequestStream(int fd, std::string pending, Clock::duration readLimit)
         : m_fd(fd)
         , m_buffer(std::move(pending))
         , m_readLimit(readLimit)
-        , m_writeMs(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(writeTimeout).count()))
     { }
 
     void beginRequest() { m_deadline = Clock::now() + m_readLimit; }
@@ -164,9 +235,10 @@ public:
         }
     }
     std::string takePending() { return m_buffer.substr(m_pos); }
+    std::string takeAnswer() { return std::exchange(m_answer, {}); }
 
     bool is_readable() const override { return m_pos < m_buffer.size() || waitFor(m_fd, POLLIN, msUntil(m_deadline)); }
-    bool is_writable() const override { return waitFor(m_fd, POLLOUT, m_writeMs); }
+    bool is_writable() const override { return true; }
 
     ssize_t read(char *ptr, size_t size) override
     {
@@ -185,16 +257,8 @@ public:
 
     ssize_t write(const char *ptr, size_t size) override
     {
-        for (;;) {
-            const ssize_t n = ::send(m_fd, ptr, size, MSG_NOSIGNAL);
-            if (n >= 0)
-                return n;
-            if (errno == EINTR)
-                continue;
-            if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(m_fd, POLLOUT, m_writeMs))
-                continue;
-            return -1;
-        }
+        m_answer.append(ptr, size);
+        return static_cast<ssize_t>(size);
     }
 
     void get_remote_ip_and_port(std::string &ip, int &port) const override
@@ -207,6 +271,15 @@ public:
 private:
     ssize_t fill()
     {
+        // What was written before a read is an interim answer the client waits for before it
+        // sends more ("100 Continue"): it goes now, as far as the socket takes it.
+        while (!m_answer.empty()) {
+            const ssize_t n = ::send(m_fd, m_answer.data(), m_answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0)
+                m_answer.erase(0, static_cast<std::size_t>(n));
+            else if (n < 0 && errno != EINTR)
+                break;
+        }
         char chunk[4096];
         for (;;) {
             const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, 0);
@@ -228,13 +301,34 @@ private:
     std::string m_buffer;
     std::size_t m_pos = 0;
     Clock::duration m_readLimit;
-    int m_writeMs;
     Clock::time_point m_deadline = Clock::now();
+    std::string m_answer;
 };
 
 HttpPort::HttpPort()
     : m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
-{ }
+{
+    set_post_routing_handler([](const httplib::Request &req, httplib::Response &res) {
+        res.headers.erase("Accept-Ranges");
+        res.set_header("Accept-Ranges", "none");
+        // The library would call the provider to the end in this worker, waiting on the client
+        // between slices; the loop does it instead. (Its Content-Length is set by now.)
+        if (req.method != "HEAD" && res.body.empty() && res.content_provider_ && res.content_length_ > 0
+            && !res.is_chunked_content_provider_) {
+            handedBody = std::make_shared<StreamedBody>(std::move(res.content_provider_),
+                                                        std::move(res.content_provider_resource_releaser_),
+                                                        res.content_length_);
+            res.content_provider_ = nullptr;
+            res.content_provider_resource_releaser_ = nullptr;
+        }
+    });
+}
+
+void HttpPort::setSendLimit(std::chrono::milliseconds grace, std::size_t minBytesPerSecond)
+{
+    m_sendGrace = grace;
+    m_sendRate = std::max<std::size_t>(minBytesPerSecond, 1);
+}
 
 HttpPort::~HttpPort()
 {
@@ -328,48 +422,83 @@ bool HttpPort::serve()
     const int ep = ::epoll_create1(EPOLL_CLOEXEC);
     if (ep < 0)
         return false;
-    auto watch = [ep](int fd) {
+    auto watch = [ep](int fd, std::uint32_t events, int op) {
         epoll_event ev {};
-        ev.events = EPOLLIN;
+        ev.events = events;
         ev.data.fd = fd;
-        return ::epoll_ctl(ep, EPOLL_CTL_ADD, fd, &ev) == 0;
+        return ::epoll_ctl(ep, op, fd, &ev) == 0;
     };
-    watch(m_listenFd);
-    watch(m_wakeFd);
+    watch(m_listenFd, EPOLLIN, EPOLL_CTL_ADD);
+    watch(m_wakeFd, EPOLLIN, EPOLL_CTL_ADD);
 
-    struct Waiting
+    // A connection the loop holds: one that waits for its next request (readers, oldest first
+    // in `oldestFirst`), or one whose answer is leaving (writers).
+    struct Held
     {
         Connection conn;
-        Clock::time_point since;
+        Clock::time_point since; // a reader's wait for its request began
+        bool reading = true;
         std::list<int>::iterator age;
     };
-    std::unordered_map<int, Waiting> waiting;
+    std::unordered_map<int, Held> held;
     std::list<int> oldestFirst;
 
     auto forget = [&](int fd) -> Connection {
-        const auto it = waiting.find(fd);
+        const auto it = held.find(fd);
         Connection c = std::move(it->second.conn);
         ::epoll_ctl(ep, EPOLL_CTL_DEL, fd, nullptr);
-        oldestFirst.erase(it->second.age);
-        waiting.erase(it);
+        if (it->second.reading)
+            oldestFirst.erase(it->second.age);
+        held.erase(it);
         return c;
     };
     auto drop = [&](int fd) { closeSocket(forget(fd).fd); };
-    auto hold = [&](Connection c) {
-        if (waiting.size() >= MaxWaiting)
-            drop(oldestFirst.front());
-        if (!watch(c.fd))
-            return closeSocket(c.fd);
-        oldestFirst.push_back(c.fd);
-        const int fd = c.fd;
-        waiting.emplace(fd, Waiting {std::move(c), Clock::now(), std::prev(oldestFirst.end())});
-    };
     auto dispatch = [&](int fd) {
         Connection c = forget(fd);
         workers->enqueue([this, c] { serveConnection(c); });
     };
+    // Readers wait for their next request: past MaxWaiting the one waiting longest gives way.
+    auto makeRoom = [&] {
+        if (oldestFirst.size() >= MaxWaiting)
+            drop(oldestFirst.front());
+    };
+    auto hold = [&](Connection c) {
+        const int fd = c.fd;
+        const bool reading = !c.answering();
+        if (reading)
+            makeRoom();
+        if (!watch(fd, reading ? EPOLLIN : EPOLLOUT, EPOLL_CTL_ADD))
+            return closeSocket(fd);
+        Held h {std::move(c), Clock::now(), reading, oldestFirst.end()};
+        if (reading)
+            h.age = oldestFirst.insert(oldestFirst.end(), fd);
+        held.emplace(fd, std::move(h));
+    };
+    // A writer whose answer has left waits for its next request, or has it already.
+    auto readNext = [&](int fd) {
+        Held &h = held.at(fd);
+        if (headersComplete(h.conn.pending, 0))
+            return dispatch(fd);
+        makeRoom();
+        if (!watch(fd, EPOLLIN, EPOLL_CTL_MOD))
+            return drop(fd);
+        h.reading = true;
+        h.since = Clock::now();
+        h.age = oldestFirst.insert(oldestFirst.end(), fd);
+    };
+    auto writeMore = [&](int fd) {
+        Held &h = held.at(fd);
+        switch (sendSome(h.conn, SendTurnBytes)) {
+        case Sent::Partly:
+            return;
+        case Sent::Failed:
+            return drop(fd);
+        case Sent::All:
+            return h.conn.closeAfter ? drop(fd) : readNext(fd);
+        }
+    };
     auto readHeaders = [&](int fd) {
-        std::string &bytes = waiting.at(fd).conn.pending;
+        std::string &bytes = held.at(fd).conn.pending;
         const std::size_t before = bytes.size();
         char chunk[4096];
         bool ended = false; // the client closed its side, or the connection failed
@@ -398,25 +527,74 @@ bool HttpPort::serve()
             drop(fd);
         }
     };
+    auto takeReturned = [&] {
+        std::deque<Connection> back;
+        {
+            std::lock_guard<std::mutex> lock(m_returnedMutex);
+            back.swap(m_returned);
+        }
+        for (Connection &c : back) {
+            if (m_stopping && !c.answering()) {
+                closeSocket(c.fd);
+                continue;
+            }
+            c.closeAfter = c.closeAfter || m_stopping;
+            hold(std::move(c));
+        }
+    };
+    // On stop: no more connections, the ones waiting for a request are closed, the workers
+    // finish the requests in hand, and the loop goes on until their answers have left, for at
+    // most StopWaitMs. A download ends where it is.
+    bool draining = false;
+    auto beginDraining = [&] {
+        draining = true;
+        ::epoll_ctl(ep, EPOLL_CTL_DEL, m_listenFd, nullptr);
+        ::close(m_listenFd);
+        m_listenFd = -1;
+        svr_sock_ = INVALID_SOCKET;
+        while (!oldestFirst.empty())
+            drop(oldestFirst.front());
+        workers->shutdown();
+        takeReturned();
+        const auto last = Clock::now() + std::chrono::milliseconds(StopWaitMs);
+        std::vector<int> downloads;
+        for (auto &[fd, h] : held) {
+            h.conn.closeAfter = true;
+            h.conn.deadline = std::min(h.conn.deadline, last);
+            if (h.conn.body)
+                downloads.push_back(fd);
+        }
+        for (int fd : downloads)
+            drop(fd);
+    };
 
     bool failed = false;
     epoll_event events[64];
-    while (!m_stopping && !failed) {
+    while (!failed) {
+        if (m_stopping && !draining)
+            beginDraining();
+        if (draining && held.empty())
+            break;
         // A connection that stays silent past the keep-alive time, or whose request is not complete
         // within the read limit, is closed; the limit counts from the start of the wait and does not
-        // restart with each byte.
+        // restart with each byte. An answer that has not left by its deadline is cut.
         Clock::time_point next = Clock::time_point::max();
         std::vector<int> expired;
         const auto now = Clock::now();
-        for (const auto &[fd, w] : waiting) {
-            const auto deadline = w.since + (w.conn.pending.empty() ? idleLimit : requestLimit);
+        for (const auto &[fd, h] : held) {
+            const auto deadline
+                = h.reading ? h.since + (h.conn.pending.empty() ? idleLimit : requestLimit) : h.conn.deadline;
             if (deadline <= now)
                 expired.push_back(fd);
             else
                 next = std::min(next, deadline);
         }
-        for (int fd : expired)
-            drop(fd);
+        for (int fd : expired) {
+            if (held.at(fd).reading)
+                drop(fd);
+            else
+                resetSocket(forget(fd).fd);
+        }
         const int n = ::epoll_wait(ep, events, 64, next == Clock::time_point::max() ? -1 : msUntil(next));
         if (n < 0 && errno != EINTR)
             failed = true;
@@ -425,22 +603,19 @@ bool HttpPort::serve()
             if (fd == m_wakeFd) {
                 std::uint64_t count;
                 while (::read(m_wakeFd, &count, sizeof count) > 0) { }
-                std::deque<Connection> back;
-                {
-                    std::lock_guard<std::mutex> lock(m_returnedMutex);
-                    back.swap(m_returned);
-                }
-                for (Connection &c : back)
-                    hold(std::move(c));
+                takeReturned();
             } else if (fd == m_listenFd) {
                 for (;;) {
                     const int c = ::accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
                     if (c >= 0) {
-                        // Headers and body leave in separate writes; with Nagle's algorithm the body would
-                        // wait for the client's delayed ACK (40 ms on Linux) on every kept-alive request.
+                        // An answer may leave in several writes (what the socket took at once, then the
+                        // rest, a download's slices); with Nagle's algorithm the last part would wait for
+                        // the client's delayed ACK (40 ms on Linux).
                         const int yes = 1;
                         ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-                        hold(Connection {c, {}, 0});
+                        Connection conn;
+                        conn.fd = c;
+                        hold(std::move(conn));
                         continue;
                     }
                     if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO)
@@ -460,22 +635,26 @@ bool HttpPort::serve()
                     failed = !m_stopping;
                     break;
                 }
-            } else if (waiting.count(fd)) {
-                readHeaders(fd);
+            } else if (const auto it = held.find(fd); it != held.end()) {
+                if (it->second.reading)
+                    readHeaders(fd);
+                else
+                    writeMore(fd);
             }
         }
     }
 
-    while (!oldestFirst.empty())
-        drop(oldestFirst.front());
+    // What is left when the loop failed: every connection ends now.
+    while (!held.empty())
+        drop(held.begin()->first);
+    if (!draining) {
+        m_stopping = true;
+        ::close(m_listenFd);
+        m_listenFd = -1;
+        svr_sock_ = INVALID_SOCKET;
+        workers->shutdown();
+    }
     ::close(ep);
-    ::close(m_listenFd);
-    m_listenFd = -1;
-    // The requests in hand are finished (a download ends at its next slice); their connections
-    // then close, as m_stopping is set.
-    svr_sock_ = INVALID_SOCKET;
-    m_stopping = true;
-    workers->shutdown();
     for (Connection &c : m_returned)
         closeSocket(c.fd);
     m_returned.clear();
@@ -503,17 +682,71 @@ void HttpPort::giveBack(Connection c)
     wake();
 }
 
+void HttpPort::startAnswer(Connection &c, std::string answer)
+{
+    c.out = std::move(answer);
+    c.sent = 0;
+    c.body = std::exchange(handedBody, nullptr);
+    const auto bytes = static_cast<long long>(c.out.size() + (c.body ? c.body->left() : 0));
+    c.deadline = Clock::now() + m_sendGrace
+        + std::chrono::microseconds(bytes * 1000000LL / static_cast<long long>(m_sendRate));
+}
+
+HttpPort::Sent HttpPort::sendSome(Connection &c, std::size_t bodyBudget)
+{
+    std::size_t made = 0;
+    for (;;) {
+        while (c.sent < c.out.size()) {
+            const ssize_t n = ::send(c.fd, c.out.data() + c.sent, c.out.size() - c.sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) {
+                c.sent += static_cast<std::size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? Sent::Partly : Sent::Failed;
+        }
+        c.out.clear();
+        c.sent = 0;
+        if (!c.body)
+            return Sent::All;
+        if (c.body->left() == 0) {
+            c.body.reset();
+            return Sent::All;
+        }
+        // Stopping: the download ends here, and its connection with it.
+        if (svr_sock_ == INVALID_SOCKET)
+            return Sent::Failed;
+        if (made >= bodyBudget)
+            return Sent::Partly;
+        if (!c.body->next(c.out))
+            return Sent::Failed;
+        made += c.out.size();
+    }
+}
+
 void HttpPort::serveConnection(Connection c)
 {
-    RequestStream stream(c.fd, std::move(c.pending), durationOf(read_timeout_sec_, read_timeout_usec_),
-                         durationOf(write_timeout_sec_, write_timeout_usec_));
+    RequestStream stream(c.fd, std::move(c.pending), durationOf(read_timeout_sec_, read_timeout_usec_));
     for (;;) {
         stream.beginRequest();
         stream.dropRangeFields();
         ++c.served;
         const bool last = c.served >= keep_alive_max_count_ || m_stopping;
         bool closedByClient = false;
-        if (!process_request(stream, last, closedByClient, nullptr) || closedByClient || last || m_stopping)
+        const bool ok = process_request(stream, last, closedByClient, nullptr);
+        startAnswer(c, stream.takeAnswer());
+        c.closeAfter = !ok || closedByClient || last || m_stopping;
+        // The answer goes as far as the socket takes it now; the rest is the loop's, and the
+        // worker is free.
+        const Sent sent = sendSome(c, SendTurnBytes);
+        if (sent == Sent::Failed)
+            break;
+        if (sent == Sent::Partly) {
+            c.pending = stream.takePending();
+            return giveBack(std::move(c));
+        }
+        if (c.closeAfter)
             break;
         // A client that sends its next request as soon as it has the answer (a page's resources,
         // a benchmark) keeps its worker: a round trip through the waiting thread costs more than

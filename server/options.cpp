@@ -57,7 +57,10 @@ std::string usageText()
           "  --update-sig PATH       its detached Ed25519 signature, served as /taobao/qvr.exe.sig\n"
           "  --public-host NAME      host name in links to the media port (default: its listening address)\n"
           "  --public-media-port N   port in those links (default: the media port), e.g. a load balancer's\n"
-          "  --threads N             workers per port (default 32)\n";
+          "  --threads N             workers per port (default 32)\n"
+          "  --send-grace S          an answer must have left within S seconds (default 10)\n"
+          "  --send-min-rate N       plus its size at N bytes a second (default 4096); past that the\n"
+          "                          client's connection is reset\n";
 }
 
 std::string defaultDataFile()
@@ -98,7 +101,8 @@ std::optional<ServerOptions> parseOptions(const std::vector<std::string> &args, 
         static const char *known[]
             = {"--address",     "--primary-port", "--backup-port",   "--paipai-port",       "--media-port",
                "--data",        "--database",     "--database-pool", "--demo-size",         "--version-answer",
-               "--update-file", "--update-sig",   "--public-host",   "--public-media-port", "--threads"};
+               "--update-file", "--update-sig",   "--public-host",   "--public-media-port", "--threads",
+               "--send-grace",  "--send-min-rate"};
         if (std::find(std::begin(known), std::end(known), name) == std::end(known))
             return fail("unknown option " + name);
         if (!value) {
@@ -166,6 +170,16 @@ std::optional<ServerOptions> parseOptions(const std::vector<std::string> &args, 
             if (!n || *n < 1 || *n > 1024)
                 return fail("--threads must be 1 to 1024");
             o.threads = static_cast<int>(*n);
+        } else if (name == "--send-grace") {
+            const auto n = parseInteger(v);
+            if (!n || *n < 0 || *n > 3600)
+                return fail("--send-grace must be 0 to 3600 seconds");
+            o.sendGraceSeconds = static_cast<int>(*n);
+        } else if (name == "--send-min-rate") {
+            const auto n = parseInteger(v);
+            if (!n || *n < 1 || *n > 1000000000)
+                return fail("--send-min-rate must be 1 to 1000000000 bytes a second");
+            o.sendMinRate = static_cast<long>(*n);
         }
     }
     if (!o.database.empty() && !o.dataFile.empty())

@@ -27,6 +27,9 @@ struct ServerOptions
     std::string publicHost;
     int publicMediaPort = 0; // port in links to the media service; 0: the media port
     int threads = 32; // workers per listening port
+    // An answer not sent within sendGraceSeconds plus its size at sendMinRate bytes/s is cut.
+    int sendGraceSeconds = 10;
+    long sendMinRate = 4096;
     bool help = false;
 };
 

@@ -6,6 +6,7 @@
 #include "http_port.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -35,6 +36,8 @@ int serveFourPorts(VendorService &service, const ServerOptions &options, const s
     for (Port &p : ports) {
         const int threads = options.threads;
         p.server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
+        p.server.setSendLimit(std::chrono::seconds(options.sendGraceSeconds),
+                              static_cast<std::size_t>(options.sendMinRate));
         VendorService::installCommon(p.server, p.name);
     }
     service.installVendorRoutes(ports[0].server);

@@ -158,11 +158,7 @@ void VendorService::installCommon(httplib::Server &server, const std::string &na
                      logSafe(req.method, 16).c_str(), logSafe(req.target, 2000).c_str(), res.status,
                      logSafe(referer).c_str(), static_cast<double>(us) / 1000.0);
     });
-    // Ranges are never served (see HttpPort); say so.
-    server.set_post_routing_handler([](const httplib::Request &, httplib::Response &res) {
-        res.headers.erase("Accept-Ranges");
-        res.set_header("Accept-Ranges", "none");
-    });
+    // Ranges are never served, and HttpPort says so in every answer.
     // The program reads many listing pages over one connection; more than five per connection.
     server.set_keep_alive_max_count(1000);
     server.set_keep_alive_timeout(5);

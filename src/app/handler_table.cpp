@@ -5,7 +5,9 @@
 // handler's one line, a forward to the part that does the work.
 #include "app/qvr_dlg.h"
 
+#include "app/label_link.h"
 #include "browser/listing_tabs.h"
+#include "browser/system_browser.h"
 #include "browser/tab_strip.h"
 #include "categories/category_panel.h"
 #include "categories/my_tree_ctrl.h"
@@ -48,6 +50,7 @@ void CQVRDlg::bindHandlers()
     connect(m_listingTabs.get(), &ListingTabs::statusText, this, &QWidget::setWindowTitle);
     connect(m_listings.get(), &ListingActions::statusText, this, &QWidget::setWindowTitle);
     connect(m_listings.get(), &ListingActions::pagerChanged, this, &CQVRDlg::showPager);
+    connect(m_linkVendor, &CLabelLink::openFailed, this, [this] { setWindowTitle(SystemBrowserFailedText()); });
 }
 
 // One line a handler, so that the table reads as a table.

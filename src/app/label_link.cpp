@@ -168,5 +168,6 @@ void CLabelLink::mouseReleaseEvent(QMouseEvent *event)
 
 void CLabelLink::OnClicked()
 {
-    OpenInSystemBrowser(m_strURL);
+    if (!OpenInSystemBrowser(m_strURL))
+        Q_EMIT openFailed();
 }

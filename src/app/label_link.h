@@ -27,6 +27,10 @@ public:
     QColor textColor() const { return m_crText; }
     QColor textBkColor() const { return m_crBack; }
 
+Q_SIGNALS:
+    // The address could not be handed to the system's browser.
+    void openFailed();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;

@@ -154,7 +154,8 @@ void CQVRDlg::startUpdate()
     case UpdatePress::Ignore:
         return;
     case UpdatePress::OpenVendorSite:
-        OpenInSystemBrowser(QStringLiteral(QUELVAR_VENDOR_SITE_URL));
+        if (!OpenInSystemBrowser(QStringLiteral(QUELVAR_VENDOR_SITE_URL)))
+            setWindowTitle(SystemBrowserFailedText());
         return;
     case UpdatePress::Download:
         break;

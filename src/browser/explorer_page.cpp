@@ -228,8 +228,8 @@ void CExplorerPage::openIfUserClicked(const QUrl &url, bool newWindow)
             return;
         const bool byUser = clicked.typeId() == QMetaType::Bool && clicked.toBool();
         Q_EMIT navigationRouted(url, byUser ? NavigationRoute::OpenOutside : NavigationRoute::Cancel, newWindow);
-        if (byUser)
-            OpenInSystemBrowser(url.toString(QUrl::FullyEncoded));
+        if (byUser && !OpenInSystemBrowser(url.toString(QUrl::FullyEncoded)))
+            Q_EMIT openOutsideFailed(url);
     });
 }
 

@@ -52,6 +52,8 @@ public:
 Q_SIGNALS:
     // Every routing decision, for whoever watches the tab.
     void navigationRouted(const QUrl &url, NavigationRoute route, bool newWindow);
+    // A link the user followed out could not be handed to the system's browser.
+    void openOutsideFailed(const QUrl &url);
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;

@@ -47,6 +47,13 @@ public:
     // through every page turn.
     QString shownAddress() const;
 
+    // Numbers the Paipai fetches of the tab; only the answer of the latest one is shown.
+    std::uint64_t beginFetch() { return ++m_fetches; }
+    bool isLatestFetch(std::uint64_t fetch) const { return fetch == m_fetches; }
+    // The page shown stands for a fetch that failed: the tab's listing is to be asked for again.
+    bool fetchFailed() const { return m_fetchFailed; }
+    void setFetchFailed(bool failed) { m_fetchFailed = failed; }
+
     PageState pageState() const { return m_state; }
     void setPage(int page) { m_state.page = page; }
 
@@ -76,4 +83,6 @@ private:
     const ListingOrigin m_origin;
     QString m_address;
     PageState m_state;
+    std::uint64_t m_fetches = 0;
+    bool m_fetchFailed = false;
 };

@@ -3,6 +3,9 @@
 #include "browser/listing_tabs.h"
 
 #include "browser/browser_texts.h"
+#include "browser/explorer.h"
+#include "browser/explorer_page.h"
+#include "browser/system_browser.h"
 #include "browser/tab_lifecycle.h"
 #include "browser/tab_strip.h"
 
@@ -70,6 +73,9 @@ ListingTab *ListingTabs::openTab(const QString &caption, int picture, const List
         return nullptr;
     }
     auto tab = std::make_unique<ListingTab>(m_host, taken.slot, taken.serial, origin, address);
+    // A link followed out of any tab that no browser took: the title says so, the tab stays.
+    connect(tab->view()->explorerPage(), &CExplorerPage::openOutsideFailed, this,
+            [this] { Q_EMIT statusText(SystemBrowserFailedText()); });
     connect(tab.get(), &ListingTab::pageStateChanged, this, [this](ListingTab *t) {
         // The pager shows the current tab; a tab behind it shows its state when it comes forward.
         if (t == current())

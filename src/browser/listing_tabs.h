@@ -62,7 +62,7 @@ Q_SIGNALS:
     void currentChanged(ListingTab *tab);
     // The current tab learnt its page and page count.
     void currentPageStateChanged(ListingTab *tab);
-    // A text for the window's title (all slots in use).
+    // A text for the window's title (all slots in use, a link no browser took).
     void statusText(const QString &text);
 
 protected:

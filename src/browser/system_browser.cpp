@@ -14,14 +14,18 @@ SystemBrowserOpener &opener()
 }
 } // namespace
 
-void OpenInSystemBrowser(const QString &url)
+bool OpenInSystemBrowser(const QString &url)
 {
     // The desktop service starts the handler with the address as a single argument.
     const QUrl target(url);
     if (opener())
-        opener()(target);
-    else
-        QDesktopServices::openUrl(target);
+        return opener()(target);
+    return QDesktopServices::openUrl(target);
+}
+
+QString SystemBrowserFailedText()
+{
+    return QString::fromUtf16(u"无法打开系统浏览器，请检查默认浏览器设置");
 }
 
 SystemBrowserOpener SetSystemBrowserOpener(SystemBrowserOpener next)

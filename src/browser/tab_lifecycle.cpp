@@ -130,7 +130,7 @@ void TabLifecycle::fetchStarted(CExplorer *tab)
     askReview();
 }
 
-void TabLifecycle::fetchEnded(CExplorer *tab)
+void TabLifecycle::fetchEnded(CExplorer *tab, bool written)
 {
     if (!tab)
         return;
@@ -138,7 +138,8 @@ void TabLifecycle::fetchEnded(CExplorer *tab)
     e.fetches = std::max(0, e.fetches - 1);
     // Its page was just written: busy until that load has finished, which the engine may not
     // have announced yet.
-    e.writing = true;
+    if (written)
+        e.writing = true;
     askReview();
 }
 

@@ -30,10 +30,10 @@ public:
 
     // The tab has become the current one and its view is shown; the one before it is hidden.
     void tabShown(CExplorer *tab);
-    // A fetch whose page is to be written into the tab has started, or has ended (after the
-    // write, whose load then keeps the tab busy until it has finished).
+    // A fetch whose page is to be written into the tab has started, or has ended: after the
+    // write, whose load then keeps the tab busy until it has finished, or with its page dropped.
     void fetchStarted(CExplorer *tab);
-    void fetchEnded(CExplorer *tab);
+    void fetchEnded(CExplorer *tab, bool written);
 
     TabPageState stateOf(const CExplorer *tab) const;
     // Where the tab was left when it was last hidden.

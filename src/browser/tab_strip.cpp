@@ -4,9 +4,11 @@
 
 #include <QContextMenuEvent>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolButton>
+#include <QToolTip>
 #include <QWheelEvent>
 
 namespace {
@@ -214,6 +216,20 @@ void CWebTabCtrl::mouseDoubleClickEvent(QMouseEvent *event)
 {
     // The press before it has already chosen the tab.
     event->accept();
+}
+
+bool CWebTabCtrl::event(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QTabBar::event(event);
+    // The strip's own item rectangles, not the tab bar's layout: the row sits inset.
+    const auto *help = static_cast<QHelpEvent *>(event);
+    const int i = itemAt(help->pos());
+    if (i >= 0 && displayedCaption(i) != tabText(i))
+        QToolTip::showText(help->globalPos(), tabText(i), this, itemRect(i).toQRect());
+    else
+        QToolTip::hideText();
+    return true;
 }
 
 void CWebTabCtrl::wheelEvent(QWheelEvent *event)

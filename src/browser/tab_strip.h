@@ -60,6 +60,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    // A caption cut by its ellipsis shows whole in a tool tip over its tab.
+    bool event(QEvent *event) override;
 
 private:
     void DrawTabText(QPainter &painter, int index);

@@ -15,6 +15,8 @@
 #include <QSignalBlocker>
 #include <QTabBar>
 
+#include <utility>
+
 namespace {
 // The request record holds at most 511 units of path; a longer one is never sent cut.
 constexpr qsizetype kMaxRequestPath = 511;
@@ -92,7 +94,33 @@ CategoryItem *CategoryPanel::insertRootItem(Marketplace market)
     t->decorateItem(item);
     t->addTopLevelItem(item);
     t->setCurrentItem(item);
+    if (TopLevel *top = topLevel(market))
+        top->root = item;
     return item;
+}
+
+const CategoryPanel::TopLevel *CategoryPanel::topLevel(Marketplace market) const
+{
+    switch (market) {
+    case Marketplace::Taobao:
+        return &m_taobaoTop;
+    case Marketplace::Paipai:
+        return &m_paipaiTop;
+    case Marketplace::None:
+        break;
+    }
+    return nullptr;
+}
+
+CategoryPanel::TopLevel *CategoryPanel::topLevel(Marketplace market)
+{
+    return const_cast<TopLevel *>(std::as_const(*this).topLevel(market));
+}
+
+bool CategoryPanel::topLevelReceived(Marketplace market) const
+{
+    const TopLevel *top = topLevel(market);
+    return top && top->received;
 }
 
 QString CategoryPanel::categoriesPath(Marketplace market, const QString &cid) const
@@ -120,12 +148,12 @@ void CategoryPanel::requestCategories(Marketplace market, QTreeWidgetItem *paren
     Q_EMIT this->statusText(statusText);
     QPointer<CategoryPanel> panel(this);
     QPointer<CMyTreeCtrl> target(t);
-    auto onAnswer = [panel, target, parentItem, key](std::unique_ptr<CategoryAnswer> answer) {
+    auto onAnswer = [panel, target, market, parentItem, key](std::unique_ptr<CategoryAnswer> answer) {
         if (!panel)
             return;
         // Inserted in a turn of its own; the shared holder makes the step copyable.
         auto held = std::make_shared<std::unique_ptr<CategoryAnswer>>(std::move(answer));
-        panel->m_turns.queue([panel, target, parentItem, key, held] {
+        panel->m_turns.queue([panel, target, market, parentItem, key, held] {
             if (!panel)
                 return;
             panel->m_inFlight.remove(key);
@@ -134,6 +162,9 @@ void CategoryPanel::requestCategories(Marketplace market, QTreeWidgetItem *paren
                 Q_EMIT panel->statusText(failureStatus());
                 return;
             }
+            // A top level without a single category leaves the tree empty: the next click asks again.
+            if (!parentItem && !read->entries.empty())
+                panel->topLevel(market)->received = true;
             // The answer is handled when its last category is in: a large one takes turns.
             InsertCategoryEntries(std::move(read->entries), read->nonEmpty, target, parentItem, [panel, parentItem] {
                 if (parentItem)
@@ -165,6 +196,11 @@ void CategoryPanel::onTreeClick(Marketplace market, QTreeWidgetItem *item, bool 
         return;
     }
     Q_EMIT listingRequested(market, item);
+    // A top level that never came (the server was away at start) is asked for again from the
+    // item it follows, else the tree would stay empty for the rest of the run.
+    const TopLevel *top = topLevel(market);
+    if (top && item == top->root && !top->received)
+        requestTopLevel(market);
 }
 
 void CategoryPanel::OnNMClickTaobaoTree(QTreeWidgetItem *item, bool onExpandButton)

@@ -39,8 +39,11 @@ public:
     // Asks for the categories under parentItem (null: the tree's top level) with the given
     // status text; nothing when a request for them is in flight already.
     void requestCategories(Marketplace market, QTreeWidgetItem *parentItem, const QString &statusText);
-    // The top-level categories of a tree, after the items already there.
+    // The top-level categories of a tree, after the items already there. Until an answer with
+    // categories has come (a failed or empty one leaves the tree bare), a click on the tree's
+    // "所有商品" asks again.
     void requestTopLevel(Marketplace market);
+    bool topLevelReceived(Marketplace market) const;
     int requestsInFlight() const { return static_cast<int>(m_inFlight.size()); }
     bool paipaiTopLevelRequested() const { return m_paipaiRootRequested; }
 
@@ -73,6 +76,16 @@ private:
     WorkerHub &m_hub;
     ResultTurns &m_turns;
     bool m_paipaiRootRequested = false;
+    // Per tree: its "所有商品" item, and whether an answer with categories came for its top level.
+    struct TopLevel
+    {
+        QTreeWidgetItem *root = nullptr;
+        bool received = false;
+    };
+    TopLevel m_taobaoTop;
+    TopLevel m_paipaiTop;
+    const TopLevel *topLevel(Marketplace market) const;
+    TopLevel *topLevel(Marketplace market);
     // The categories whose children are being fetched, by tree and parent item (null: top level).
     QSet<QPair<const CMyTreeCtrl *, const QTreeWidgetItem *>> m_inFlight;
 };

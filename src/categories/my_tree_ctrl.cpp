@@ -153,6 +153,13 @@ bool CMyTreeCtrl::viewportEvent(QEvent *event)
 void CMyTreeCtrl::keyPressEvent(QKeyEvent *event)
 {
     QTreeWidgetItem *item = currentItem();
+    // Space is the keyboard's click on the current category's label (its listing); Enter stays
+    // the window's search key.
+    if (item && event->key() == Qt::Key_Space && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        Q_EMIT nmClick(item, false);
+        return;
+    }
     const bool wasOpen = item && item->isExpanded();
     QTreeWidget::keyPressEvent(event);
     // A key that opened the current category asks for its children as a click on its button

@@ -13,8 +13,8 @@ class CategoryItem;
 // the focus, and with the default colours while the tree is disabled.
 //
 // A click on an item reports through nmClick whether it hit the expand button, and that may ask
-// for children. A key that opens the current category reports as a click on its button does; a
-// double click only opens what is there. A parent category keeps its button while its children
+// for children. A key that opens the current category reports as a click on its button does, and
+// Space as a click on its label; a double click only opens what is there. A parent category keeps its button while its children
 // are unknown, opened or not, selected or not.
 class CMyTreeCtrl : public QTreeWidget
 {
@@ -41,7 +41,8 @@ public:
     QTreeWidgetItem *hitTest(const QPoint &viewportPos, bool *onExpandButton) const;
 
 Q_SIGNALS:
-    // A left click on an item's row; onExpandButton when it hit the item's expand button.
+    // A left click on an item's row (or Space on the current item); onExpandButton when it hit
+    // the item's expand button.
     void nmClick(QTreeWidgetItem *item, bool onExpandButton);
 
 protected:

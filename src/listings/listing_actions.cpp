@@ -27,6 +27,11 @@ QString loadingTitle()
 {
     return QString::fromUtf16(u"正在载入数据,请稍候...");
 }
+
+QString failureTitle()
+{
+    return QString::fromUtf16(u"数据读取失败，请重试");
+}
 } // namespace
 
 ListingActions::ListingActions(ListingTabs &tabs, CategoryPanel &categories, ServerSettings &settings, WorkerHub &hub,
@@ -61,6 +66,13 @@ void ListingActions::showCategoryListing(Marketplace market, QTreeWidgetItem *it
     const int open = m_tabs.findListing({market, item});
     if (open >= 0) {
         m_tabs.SelectBrowserTab(open);
+        // A Paipai listing whose last fetch failed shows no goods: the click that brings it back
+        // is the retry its title asked for.
+        if (ListingTab *tab = m_tabs.tabAt(open); tab && tab->fetchFailed()) {
+            tab->setFetchFailed(false);
+            Q_EMIT statusText(loadingTitle());
+            startPaipaiFetch(tab, tab->address());
+        }
         return;
     }
     if (market == Marketplace::Taobao) {
@@ -124,12 +136,13 @@ void ListingActions::apply(const ListingAction &action)
 void ListingActions::startPaipaiFetch(ListingTab *tab, const QString &query)
 {
     const std::uint64_t serial = tab ? tab->serial() : 0;
+    const std::uint64_t fetch = tab ? tab->beginFetch() : 0;
     if (tab)
         m_tabs.lives().fetchStarted(tab->view());
     QPointer<ListingActions> self(this);
-    auto onPage = [self, serial](std::unique_ptr<QByteArray> page) {
+    auto onPage = [self, serial, fetch](std::unique_ptr<QByteArray> page, bool fetched) {
         if (self)
-            self->OnPaipaiPage(std::move(page), serial);
+            self->OnPaipaiPage(std::move(page), fetched, serial, fetch);
     };
     const ServerSettings *settings = &m_settings;
     // The worker makes the page: it gets its own copy of the addresses the page links to.
@@ -140,22 +153,32 @@ void ListingActions::startPaipaiFetch(ListingTab *tab, const QString &query)
     });
 }
 
-void ListingActions::OnPaipaiPage(std::unique_ptr<QByteArray> page, std::uint64_t serial)
+void ListingActions::OnPaipaiPage(std::unique_ptr<QByteArray> page, bool fetched, std::uint64_t serial,
+                                  std::uint64_t fetch)
 {
     // std::function needs a copyable callable: the page rides in a shared holder.
     auto held = std::make_shared<std::unique_ptr<QByteArray>>(std::move(page));
     QPointer<ListingActions> self(this);
-    m_turns.queue([self, held, serial] {
+    m_turns.queue([self, held, fetched, serial, fetch] {
         if (!self)
             return;
+        bool failureShown = false;
         // Only into the tab the request was made for: a closed tab's slot may hold a newer tab.
         // Looked up when the page is written, as the tab may have gone while it waited.
         if (ListingTab *tab = self->m_tabs.findBySerial(serial); tab && *held) {
-            tab->lockScripts();
-            tab->writeHtml(**held);
-            self->m_tabs.lives().fetchEnded(tab->view());
+            // Answers of one tab may come in any order: one that a later page turn or re-sort
+            // has overtaken would show another page than the pager.
+            const bool latest = tab->isLatestFetch(fetch);
+            if (latest) {
+                tab->lockScripts();
+                tab->writeHtml(**held);
+                tab->setFetchFailed(!fetched);
+                failureShown = !fetched;
+            }
+            self->m_tabs.lives().fetchEnded(tab->view(), latest);
         }
         held->reset();
-        Q_EMIT self->statusText(productTitle());
+        // The page of a failed fetch finds no goods; the title says that nothing was read.
+        Q_EMIT self->statusText(failureShown ? failureTitle() : productTitle());
     });
 }

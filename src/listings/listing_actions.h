@@ -39,7 +39,8 @@ public:
 
     // The start-up's first listing: the Taobao root item and its listing tab.
     void openTopLevelListing(QTreeWidgetItem *rootItem);
-    // The listing of a category: its open tab comes forward, or a new tab opens.
+    // The listing of a category: its open tab comes forward (a Paipai tab whose last fetch failed
+    // fetches again), or a new tab opens.
     void showCategoryListing(Marketplace market, QTreeWidgetItem *item);
     void searchTaobao(const TaobaoSearchFilters &filters, QTreeWidgetItem *item);
     void searchPaipai(const PaipaiSearchFilters &filters, QTreeWidgetItem *item);
@@ -47,8 +48,9 @@ public:
     void apply(const ListingAction &action);
     // Fetches a Paipai query and writes its page into tab, if the tab is still open then.
     void startPaipaiFetch(ListingTab *tab, const QString &query);
-    // A Paipai page for the tab of an opening; the page goes in a turn of its own.
-    void OnPaipaiPage(std::unique_ptr<QByteArray> page, std::uint64_t serial);
+    // A Paipai page for the tab of an opening, from the tab's fetch numbered fetch (fetched: the
+    // answer was read); the page goes in a turn of its own.
+    void OnPaipaiPage(std::unique_ptr<QByteArray> page, bool fetched, std::uint64_t serial, std::uint64_t fetch);
 
 Q_SIGNALS:
     // The current tab's page state changed, or another tab became current: the pager follows.

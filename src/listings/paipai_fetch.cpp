@@ -13,12 +13,12 @@ void PaipaiFetchThread(const QString &query, const ServerSettings &settings, con
 {
     QByteArray buffer;
     // A failed fetch leaves the buffer empty, which reads as an answer without results.
-    HttpGet(settings.paipaiSearchHost, query, buffer, kPaipaiAnswer);
+    const bool fetched = HttpGet(settings.paipaiSearchHost, query, buffer, kPaipaiAnswer) == 1;
     const qsizetype end = buffer.indexOf('\0');
     // Decoding, reading and composing are pure work on the answer's bytes: done here, not on
     // the window's thread. The page rides in a shared holder, as std::function must be copyable.
     auto page = std::make_shared<std::unique_ptr<QByteArray>>(std::make_unique<QByteArray>(
         PaipaiResultPage(QByteArrayView(buffer.constData(), end < 0 ? buffer.size() : end), pageSettings)));
     buffer = QByteArray();
-    hub.deliver([page, onPage] { onPage(std::move(*page)); });
+    hub.deliver([page, fetched, onPage] { onPage(std::move(*page), fetched); });
 }

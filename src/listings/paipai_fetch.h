@@ -12,8 +12,9 @@ class ServerSettings;
 class WorkerHub;
 struct ResultPageSettings;
 
-// Receives a Paipai result page on the hub's thread while the worker waits.
-using PaipaiPageHandler = std::function<void(std::unique_ptr<QByteArray> page)>;
+// Receives a Paipai result page on the hub's thread while the worker waits; fetched is false when
+// the page stands for an answer that never came (no connection, a broken or oversized answer).
+using PaipaiPageHandler = std::function<void(std::unique_ptr<QByteArray> page, bool fetched)>;
 
 // The worker of one Paipai search (runs on a worker thread of hub): fetches query from the Paipai
 // search host, makes the result page from the answer (the bytes up to the first zero byte, empty

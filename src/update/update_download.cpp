@@ -260,6 +260,21 @@ QString DownloadDoneLabel()
     return QString::fromUtf16(u"下载完成！");
 }
 
+QString DownloadBrokenLabel()
+{
+    return QString::fromUtf16(u"下载中断,请重试");
+}
+
+QString UpdateRejectedLabel()
+{
+    return QString::fromUtf16(u"更新文件校验失败,未安装");
+}
+
+QString UpdateStartFailedLabel()
+{
+    return QString::fromUtf16(u"新版本无法启动,已保留原程序");
+}
+
 bool RenameNoReplace(const QString &from, const QString &to)
 {
     return ::renameat2(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD, QFile::encodeName(to).constData(),
@@ -324,30 +339,43 @@ int UpdateDownloadThread(const QString &programFile, const QString &serverUrl, c
         // One that broke off stays for the start-up clean-up.
         if (d.overLimit)
             removeOwn(paths.download, d.fd);
+        // Once the file was begun, the last "已下载" must not read as a download still running.
+        // An answer that was no file at all leaves the offer in the label, to be pressed again.
+        if (d.fd >= 0)
+            hooks.setLabel(DownloadBrokenLabel());
         return -1;
     }
     if (!hooks.setLabel(DownloadDoneLabel()))
         return -1;
-    // Only the vendor's own program is ever installed or started.
+    // Only the vendor's own program is ever installed or started. After "下载完成！" the label
+    // says why nothing follows, or it would read as an update on its way.
     if (!verifyDownload(d.fd, signatureUrl, publicKey)) {
         removeOwn(paths.download, d.fd);
+        hooks.setLabel(UpdateRejectedLabel());
         return -1;
     }
     makeExecutable(d.fd, paths.program);
     // On disk before it takes the program's name, so that a power loss never leaves an empty
     // program file; and still the file that was checked.
-    if (::fsync(d.fd) != 0) {
+    if (::fsync(d.fd) != 0 || !namesOpenFile(paths.download, d.fd)) {
         removeOwn(paths.download, d.fd);
+        hooks.setLabel(DownloadBrokenLabel());
         return -1;
     }
-    if (!namesOpenFile(paths.download, d.fd))
-        return -1;
-    InstallDownload(paths);
+    const bool installed = InstallDownload(paths);
     removeOwn(paths.download, d.fd);
     // A file still open for writing cannot be executed.
     ::close(std::exchange(d.fd, -1));
-    // The new program starts, and this one closes.
-    hooks.startProgram(paths.program);
+    // The new program starts, and this one closes. One that cannot start (the system cannot run
+    // the file) is no update: closing now would leave the user without a running program and
+    // with a program file that never starts. The running program's file goes back in its place,
+    // in one rename over it, and the window stays.
+    if (!hooks.startProgram(paths.program)) {
+        if (installed)
+            ::rename(nameOf(paths.aside).constData(), nameOf(paths.program).constData());
+        hooks.setLabel(UpdateStartFailedLabel());
+        return -1;
+    }
     hooks.closeWindow();
     return 0;
 }

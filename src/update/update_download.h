@@ -18,7 +18,7 @@ struct UpdateHooks
     // Shows a text in the version label; false when the window is gone or closing, which ends
     // the worker before anything is replaced.
     std::function<bool(const QString &)> setLabel;
-    // Starts the program file as a new process without arguments; a failure is ignored.
+    // Starts the program file as a new process without arguments; false when it could not.
     std::function<bool(const QString &)> startProgram;
     // Ends the running program through the window's normal close.
     std::function<void()> closeWindow;
@@ -27,7 +27,8 @@ struct UpdateHooks
 // Download and replacement, on a worker thread. Gets the running program file, the current
 // server's base URL ("http://host[:port]") and the vendor's raw public key. The update file is
 // serverUrl + "/taobao/qvr.exe", its signature serverUrl + "/taobao/qvr.exe.sig".
-// 0: came to the end (the window was closed); -1: ended early, the program file untouched.
+// 0: came to the end (the window was closed); -1: ended early, the program file untouched (or
+// put back, when the new program could not be started).
 // A file of more than maxBytes (announced or as sent) ends the download as a network error
 // does, and is removed.
 int UpdateDownloadThread(const QString &programFile, const QString &serverUrl, const QByteArray &publicKey,
@@ -60,3 +61,9 @@ bool InstallDownload(const UpdatePaths &paths);
 // "已下载 %d K": whole kilobytes of an unsigned 32-bit byte count.
 QString DownloadedLabel(quint32 bytes);
 QString DownloadDoneLabel();
+// The label after a download that ended without installing: the file broke off (or could not be
+// kept), or it is not the vendor's program.
+QString DownloadBrokenLabel();
+QString UpdateRejectedLabel();
+// The label after the installed program could not be started and the running one was put back.
+QString UpdateStartFailedLabel();

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: Quelvar
 #include "app/about_dlg.h"
 #include "app/label_link.h"
+#include "browser/system_browser.h"
 #include "app/qvr_dlg.h"
 #include "browser/browser_setup.h"
 #include "browser/tab_strip.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -106,6 +108,7 @@ private Q_SLOTS:
     void linkKeys_data();
     void linkKeys();
     void linkPressedByScreenReader();
+    void linkNoBrowserSaysSo();
 
 private:
     BrowserCatcher m_browser;
@@ -409,6 +412,25 @@ void TestAppShell::linkKeys()
         QCOMPARE(m_browser.urls.first(), QUrl(QStringLiteral(QUELVAR_VENDOR_SITE_URL)));
     // The key that opens the link does not also search.
     QCOMPARE(searched.count(), 0);
+    QVERIFY(w.dlg->isVisible());
+    QVERIFY(w.dlg->windowTitle() != SystemBrowserFailedText());
+}
+
+void TestAppShell::linkNoBrowserSaysSo()
+{
+    Window w;
+    QVERIFY(w.showSettled());
+    QList<QUrl> handed;
+    const SystemBrowserOpener before = SetSystemBrowserOpener([&handed](const QUrl &url) {
+        handed << url;
+        return false; // a desktop without a browser
+    });
+    const auto restore = qScopeGuard([before] { SetSystemBrowserOpener(before); });
+    auto *link = w.dlg->control<CLabelLink>(ControlId::VendorLink);
+    link->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(link, Qt::Key_Return);
+    QCOMPARE(handed, QList<QUrl> {QUrl(QStringLiteral(QUELVAR_VENDOR_SITE_URL))});
+    QCOMPARE(w.dlg->windowTitle(), SystemBrowserFailedText());
     QVERIFY(w.dlg->isVisible());
 }
 

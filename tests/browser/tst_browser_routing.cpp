@@ -7,10 +7,13 @@
 #include "browser/browser_setup.h"
 #include "browser/browser_texts.h"
 #include "browser/explorer_page.h"
+#include "browser/system_browser.h"
 #include "browser_fixture.h"
 #include "window_test_main.h"
 
 #include <QApplication>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QWebEngineSettings>
 
 Q_DECLARE_METATYPE(NavigationRoute)
@@ -28,6 +31,8 @@ private Q_SLOTS:
     void pagesWithoutAClick();
     void writtenPageLinks_data();
     void writtenPageLinks();
+    void linkNoBrowserTook_data();
+    void linkNoBrowserTook();
 };
 
 void TestBrowserRouting::refererOnlyOnListingNavigations()
@@ -200,6 +205,38 @@ void TestBrowserRouting::writtenPageLinks()
         QTRY_COMPARE_WITH_TIMEOUT(desktop.opened.size(), i + 1, 20000);
     }
     QCOMPARE(desktop.opened, expected);
+}
+
+void TestBrowserRouting::linkNoBrowserTook_data()
+{
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("a browser takes the link") << true;
+    QTest::newRow("no browser on the desktop") << false;
+}
+
+void TestBrowserRouting::linkNoBrowserTook()
+{
+    QFETCH(bool, taken);
+    ListingHost w;
+    QStringList handed;
+    const SystemBrowserOpener before = SetSystemBrowserOpener([&](const QUrl &url) {
+        handed << url.toString(QUrl::FullyEncoded);
+        return taken;
+    });
+    const auto restore = qScopeGuard([before] { SetSystemBrowserOpener(before); });
+    const int s = w.openListing(QStringLiteral("0"), QStringLiteral("A"));
+    QVERIFY(s >= 0);
+    CExplorer *b = w.browser(s);
+    QSignalSpy status(w.tabs.get(), &ListingTabs::statusText);
+    QTest::mouseClick(inputWidget(b), Qt::LeftButton, {}, elementCentre(b, QStringLiteral("goods")));
+    QTRY_COMPARE_WITH_TIMEOUT(handed.size(), 1, 20000);
+    QVERIFY2(handed[0].contains(QStringLiteral("/item.htm?id=7")), qPrintable(handed[0]));
+    // A link nothing took is not lost in silence: the title says so; the tab keeps its page.
+    QCOMPARE(status.count(), taken ? 0 : 1);
+    if (!taken)
+        QCOMPARE(status.at(0).at(0).toString(), SystemBrowserFailedText());
+    QVERIFY(b->page()->url().toString().contains(QStringLiteral("cid=0")));
+    QCOMPARE(w.strip()->count(), 1);
 }
 
 int main(int argc, char **argv)

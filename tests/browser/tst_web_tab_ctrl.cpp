@@ -7,9 +7,11 @@
 #include "window_test_main.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 #include <set>
 
@@ -73,6 +75,7 @@ private Q_SLOTS:
     void closeMarkPixels();
     void pictures();
     void longCaptionEndsInEllipsis();
+    void cutCaptionInToolTip();
     void clickChangesTabWithNotifications();
 };
 
@@ -237,6 +240,32 @@ void TestWebTabCtrl::longCaptionEndsInEllipsis()
     // A caption that fits is drawn whole.
     s.strip.setTabText(1, QStringLiteral("B"));
     QCOMPARE(s.strip.displayedCaption(1), QStringLiteral("B"));
+}
+
+void TestWebTabCtrl::cutCaptionInToolTip()
+{
+    Strip s;
+    const QString longCaption = QString::fromUtf16(u"超长的中文关键字测试一下标签页会不会被截断显示");
+    s.strip.setTabText(2, longCaption);
+    s.strip.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&s.strip));
+    auto hover = [&](int index) {
+        const QPoint at = s.strip.itemRect(index).toQRect().center();
+        QHelpEvent help(QEvent::ToolTip, at, s.strip.mapToGlobal(at));
+        QApplication::sendEvent(&s.strip, &help);
+    };
+    // The cut caption shows whole over its tab; a caption drawn whole needs none.
+    hover(2);
+    QTRY_COMPARE(QToolTip::text(), longCaption);
+    hover(0);
+    QTRY_VERIFY(QToolTip::text().isEmpty());
+    hover(2);
+    QTRY_COMPARE(QToolTip::text(), longCaption);
+    // Below the row of tabs, over the page area: none.
+    const QPoint below(20, s.strip.height() - 20);
+    QHelpEvent help(QEvent::ToolTip, below, s.strip.mapToGlobal(below));
+    QApplication::sendEvent(&s.strip, &help);
+    QTRY_VERIFY(QToolTip::text().isEmpty());
 }
 
 void TestWebTabCtrl::clickChangesTabWithNotifications()

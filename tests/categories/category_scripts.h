@@ -57,13 +57,17 @@ public:
         r.delayMs = delayMs;
         setTaobao(parentCid, r);
     }
+    void setPaipai(const QString &fileId, LoopbackServer::Response r)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_paipai[fileId] = std::move(r);
+    }
     void setPaipai(const QString &fileId, const QList<Category> &categories)
     {
         LoopbackServer::Response r;
         r.contentType = "text/xml";
         r.body = answer(categories);
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_paipai[fileId] = r;
+        setPaipai(fileId, r);
     }
 
     // Request targets of category requests, in arrival order.

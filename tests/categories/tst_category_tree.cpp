@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: Quelvar
+#include "categories/insert_category_entries.h"
 #include "category_fixtures.h"
 #include "window_test_main.h"
 
@@ -31,8 +32,11 @@ private Q_SLOTS:
     void arrowKeysAskAsTheButton();
     void labelClickRequestsNoCategories();
     void labelClickOpensOrBringsBackListing();
+    void spaceOpensListingAsALabelClick();
     void rightMostListingTab();
     void paipaiFirstSwitchOnly();
+    void topLevelAskedAgainFromRoot_data();
+    void topLevelAskedAgainFromRoot();
     void filtersFollowMarketplace();
     void listingOriginBroughtBack();
     void everyNodeReleasedOnce();
@@ -400,6 +404,40 @@ void TestCategoryTree::labelClickOpensOrBringsBackListing()
     QCOMPARE(tabs.findListing({Marketplace::Paipai, men}), -1);
 }
 
+void TestCategoryTree::spaceOpensListingAsALabelClick()
+{
+    Panel w(standardCatalogue);
+    QVERIFY(w.open());
+    ListingTabs &tabs = w.tabs();
+    for (const Marketplace market : {Marketplace::Taobao, Marketplace::Paipai}) {
+        if (market == Marketplace::Paipai) {
+            w.clickMarketTab(1);
+            QTRY_COMPARE(w.tree(market)->topLevelItemCount(), 3);
+        }
+        CMyTreeCtrl *tree = w.tree(market);
+        const QString name = market == Marketplace::Taobao ? QString::fromUtf16(u"男装") : QString::fromUtf16(u"数码");
+        QTreeWidgetItem *item = findItem(tree, name);
+        tree->setFocus();
+        tree->setCurrentItem(item);
+        const int before = tabs.count();
+        // Its listing opens in a new tab, and comes back on the next press instead of opening again.
+        QTest::keyClick(tree, Qt::Key_Space);
+        QCOMPARE(tabs.count(), before + 1);
+        QCOMPARE(tabs.current()->origin(), (ListingOrigin {market, item}));
+        // (The first tab brings its own category back as the current item.)
+        tabs.SelectBrowserTab(0);
+        tree->setCurrentItem(item);
+        QTest::keyClick(tree, Qt::Key_Space);
+        QCOMPARE(tabs.count(), before + 1);
+        QCOMPARE(tabs.current()->origin(), (ListingOrigin {market, item}));
+        // Space with a modifier is no click.
+        tabs.SelectBrowserTab(0);
+        tree->setCurrentItem(item);
+        QTest::keyClick(tree, Qt::Key_Space, Qt::ControlModifier);
+        QCOMPARE(tabs.strip()->currentIndex(), 0);
+    }
+}
+
 void TestCategoryTree::rightMostListingTab()
 {
     QWidget host;
@@ -465,6 +503,82 @@ void TestCategoryTree::paipaiFirstSwitchOnly()
     for (QTreeWidgetItem *item : {tree->topLevelItem(0), women, women->child(0)})
         QVERIFY(item->icon(0).isNull());
     QCOMPARE(NodeOf(women->child(0))->iconIndex, NodeOf(women)->iconIndex);
+}
+
+void TestCategoryTree::topLevelAskedAgainFromRoot_data()
+{
+    QTest::addColumn<bool>("paipai");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("cut");
+    QTest::addColumn<bool>("again");
+
+    const QByteArray categories = CategoryScripts::answer({{QStringLiteral("1"), false, QStringLiteral("a")}});
+    const QByteArray none = CategoryScripts::answer({});
+    QTest::newRow("Taobao, failed transfer") << false << categories << true << true;
+    QTest::newRow("Taobao, no categories") << false << none << false << true;
+    QTest::newRow("Taobao, empty answer") << false << QByteArray() << false << true;
+    QTest::newRow("Taobao, categories") << false << categories << false << false;
+    QTest::newRow("Paipai, failed transfer") << true << categories << true << true;
+    QTest::newRow("Paipai, categories") << true << categories << false << false;
+}
+
+void TestCategoryTree::topLevelAskedAgainFromRoot()
+{
+    QFETCH(bool, paipai);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, cut);
+    QFETCH(bool, again);
+    const Marketplace market = paipai ? Marketplace::Paipai : Marketplace::Taobao;
+    const QString topRequests = paipai ? QStringLiteral("/paipai/xmldata/0\\.xml") : childRequests("0");
+    auto script = [&](CategoryScripts &s, const QByteArray &answerBody, bool cutShort) {
+        LoopbackServer::Response r;
+        r.contentType = "text/xml";
+        r.body = answerBody;
+        r.mode = cutShort ? LoopbackServer::Response::Mode::CloseMidBody : LoopbackServer::Response::Mode::Normal;
+        if (paipai)
+            s.setPaipai(QStringLiteral("0"), r);
+        else
+            s.setTaobao(QStringLiteral("0"), r);
+    };
+    Panel w([&](CategoryScripts &s) {
+        standardCatalogue(s);
+        script(s, body, cut);
+    });
+    QVERIFY(w.open());
+    if (paipai) {
+        w.clickMarketTab(1);
+        QTRY_COMPARE(w.server.count(topRequests), 1);
+        QTRY_VERIFY(w.panel().requestsInFlight() == 0 && CategoryInsertionsPending(w.tree(market)) == 0);
+    }
+    CMyTreeCtrl *tree = w.tree(market);
+    QTreeWidgetItem *root = tree->topLevelItem(0);
+    QCOMPARE(root->text(0), QString::fromUtf16(u"所有商品"));
+    QCOMPARE(w.panel().topLevelReceived(market), !again);
+    QCOMPARE(w.server.count(topRequests), 1);
+
+    // The server is back with its categories: a click on "所有商品" asks again only when the
+    // tree got none, and still brings its listing forward.
+    script(w.server, CategoryScripts::answer({{QStringLiteral("2"), false, QStringLiteral("b")}}), false);
+    const int shownBefore = tree->topLevelItemCount();
+    w.setTitle(idle());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, labelPoint(tree, root));
+    QCOMPARE(w.tabs().current()->origin(), (ListingOrigin {market, root}));
+    if (!again) {
+        QVERIFY(w.title() != topStatus());
+        QCOMPARE(w.panel().requestsInFlight(), 0);
+        QCOMPARE(tree->topLevelItemCount(), shownBefore);
+        return;
+    }
+    QCOMPARE(w.title(), topStatus());
+    QTRY_COMPARE(childTexts(tree, nullptr), (QStringList {QString::fromUtf16(u"所有商品"), QStringLiteral("b")}));
+    QTRY_COMPARE(w.title(), product());
+    QCOMPARE(w.server.count(topRequests), 2);
+    QVERIFY(w.panel().topLevelReceived(market));
+    // Once the categories are in, the root is a listing again and nothing more.
+    w.setTitle(idle());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, labelPoint(tree, root));
+    QCOMPARE(w.panel().requestsInFlight(), 0);
+    QCOMPARE(tree->topLevelItemCount(), 2);
 }
 
 void TestCategoryTree::filtersFollowMarketplace()

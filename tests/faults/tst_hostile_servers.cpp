@@ -239,42 +239,43 @@ void TestHostileServers::paipaiAnswers_data()
     QTest::addColumn<bool>("inPieces");
     QTest::addColumn<QStringList>("shown"); // record titles in the written page, in order
     QTest::addColumn<bool>("notFound");
+    QTest::addColumn<bool>("failed"); // the title then says that nothing was read
 
     const QByteArray sound = paipaiAnswer({"rec-1", "rec-2"});
     QTest::newRow("31 MB") << paipaiAnswer({"rec-1", "rec-2"}, padding(kLargePaipaiAnswer), {"rec-3"})
-                           << int(Mode::Normal) << true << L({"rec-1", "rec-2", "rec-3"}) << false;
-    // A failed fetch reads as an answer without results.
+                           << int(Mode::Normal) << true << L({"rec-1", "rec-2", "rec-3"}) << false << false;
+    // A failed fetch reads as an answer without results, and the title says that nothing was read.
     QTest::newRow("31 MB, reset halfway") << paipaiAnswer({"rec-1"}, padding(kLargePaipaiAnswer), {"rec-3"})
-                                          << int(Mode::ResetMidBody) << true << QStringList() << true;
+                                          << int(Mode::ResetMidBody) << true << QStringList() << true << true;
     // Over the limit, as announced or as sent: failed, read no further than the limit.
     QTest::newRow("100 MB") << paipaiAnswer({"rec-1", "rec-2"}, padding(kHuge), {"rec-3"}) << int(Mode::Normal) << false
-                            << QStringList() << true;
+                            << QStringList() << true << true;
     QTest::newRow("endless") << paipaiAnswer({"rec-1"}, padding(1024 * 1024)) << int(Mode::Endless) << false
-                             << QStringList() << true;
-    QTest::newRow("reset mid-body") << sound << int(Mode::ResetMidBody) << false << QStringList() << true;
-    QTest::newRow("closed mid-body") << sound << int(Mode::CloseMidBody) << false << QStringList() << true;
+                             << QStringList() << true << true;
+    QTest::newRow("reset mid-body") << sound << int(Mode::ResetMidBody) << false << QStringList() << true << true;
+    QTest::newRow("closed mid-body") << sound << int(Mode::CloseMidBody) << false << QStringList() << true << true;
     // A cut or broken answer shows the records that ended before the cut or the error, never
     // the half of the one it fell in.
     QTest::newRow("truncated in a record")
-        << sound.left(sound.indexOf("rec-2") + 3) << int(Mode::Normal) << false << L({"rec-1"}) << false;
+        << sound.left(sound.indexOf("rec-2") + 3) << int(Mode::Normal) << false << L({"rec-1"}) << false << false;
     QTest::newRow("truncated before any record")
-        << sound.left(sound.indexOf("<record>") + 4) << int(Mode::Normal) << false << QStringList() << true;
+        << sound.left(sound.indexOf("<record>") + 4) << int(Mode::Normal) << false << QStringList() << true << false;
     QTest::newRow("mismatched end tag") << paipaiAnswer({"rec-1"}, "<record><text>rec-2</txet></record>", {"rec-3"})
-                                        << int(Mode::Normal) << false << L({"rec-1"}) << false;
+                                        << int(Mode::Normal) << false << L({"rec-1"}) << false << false;
     // Fields missing or empty: the item is still shown, with nothing where they would be.
     QTest::newRow("record without picture or link")
         << paipaiAnswer({"rec-1"}, "<record><text>rec-2</text><img></img><imgL/><credit/></record>")
-        << int(Mode::Normal) << false << L({"rec-1", "rec-2"}) << false;
+        << int(Mode::Normal) << false << L({"rec-1", "rec-2"}) << false << false;
     QTest::newRow("not XML, with imgL") << QByteArray("imgL \x01\x02\xFF garbage <<<>>> &&&") << int(Mode::Normal)
-                                        << false << QStringList() << false;
+                                        << false << QStringList() << false << false;
     // Wrong encodings: the ASCII markers survive whatever the Chinese becomes.
     QTest::newRow("UTF-8 instead of GBK") << paipaiAnswer({"rec-1 " + zh(u"女装连衣裙").toUtf8(), "rec-2"})
-                                          << int(Mode::Normal) << false << L({"rec-1", "rec-2"}) << false;
+                                          << int(Mode::Normal) << false << L({"rec-1", "rec-2"}) << false << false;
     QTest::newRow("invalid GBK bytes") << paipaiAnswer({QByteArray("rec-1 \x81\x20\xFF\x80\xFE"), "rec-2 \x81"})
-                                       << int(Mode::Normal) << false << L({"rec-1", "rec-2"}) << false;
+                                       << int(Mode::Normal) << false << L({"rec-1", "rec-2"}) << false << false;
     // The body is handed on up to its first zero byte: UTF-16 ends after one character.
     QTest::newRow("UTF-16") << utf16le(QString::fromLatin1(sound), true) << int(Mode::Normal) << false << QStringList()
-                            << true;
+                            << true << false;
 }
 
 void TestHostileServers::paipaiAnswers()
@@ -284,6 +285,7 @@ void TestHostileServers::paipaiAnswers()
     QFETCH(bool, inPieces);
     QFETCH(QStringList, shown);
     QFETCH(bool, notFound);
+    QFETCH(bool, failed);
 
     HostileVendor vendor;
     vendor.script(Kind::PaipaiSearch, answer(body, mode, inPieces, "text/xml; charset=GBK"));
@@ -303,7 +305,7 @@ void TestHostileServers::paipaiAnswers()
     QVERIFY(b);
     QCOMPARE(w.dlg->windowTitle(), loadingTitle());
     Ticker ticker([&] { return vendor.count(Kind::PaipaiSearch) == 1 && w.dlg->windowTitle() == loadingTitle(); });
-    QTRY_COMPARE_WITH_TIMEOUT(w.dlg->windowTitle(), productTitle(), 240000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.dlg->windowTitle(), failed ? failureTitle() : productTitle(), 240000);
     // Whatever came, the tab shows a whole result page: its head gives the title.
     QTRY_COMPARE_WITH_TIMEOUT(b->title(), QStringLiteral("1/4000"), 60000);
     // Written in full once the page foot (the counter's picture) is there.

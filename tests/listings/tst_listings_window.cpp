@@ -8,9 +8,11 @@
 #include "app/qvr_dlg.h"
 #include "browser/browser_setup.h"
 #include "browser/explorer.h"
+#include "browser/explorer_page.h"
 #include "browser/listing_tabs.h"
 #include "categories/category_panel.h"
 #include "listings/listing_actions.h"
+#include "browser/tab_lifecycle.h"
 #include "browser/tab_strip.h"
 #include "bundled_window.h"
 #include "categories/category_item.h"
@@ -29,9 +31,12 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
 
+#include <atomic>
 #include <climits>
 #include <condition_variable>
 #include <memory>
@@ -61,6 +66,14 @@ QByteArray hostileAnswer()
         u"<credit>seller1.gif</credit><expressprice>0</expressprice><money>1</money><addr>a</addr></record>");
     return TextToGbk(QStringLiteral("<list>") + record + QStringLiteral("</list>"));
 }
+// A Paipai category of the tree, its listing opened in a new tab; the category's item.
+QTreeWidgetItem *showPaipaiCategory(BundledWindow &w)
+{
+    auto *item = new CategoryItem(QStringLiteral("cat"), CategoryNode {0, 0, QStringLiteral("77"), 0});
+    w.tree(Marketplace::Paipai)->addTopLevelItem(item);
+    w.dlg->listings().showCategoryListing(Marketplace::Paipai, item);
+    return item;
+}
 } // namespace
 
 Q_DECLARE_METATYPE(Marketplace)
@@ -76,6 +89,10 @@ private Q_SLOTS:
     void resultPageRunsNoScript();
     void lateAnswerWritesNothing_data();
     void lateAnswerWritesNothing();
+    void overtakenAnswerWritesNothing();
+    void unreachableEndpointSaysSo();
+    void failedListingFetchedAgainOnItsClick_data();
+    void failedListingFetchedAgainOnItsClick();
     void pagerShowsTheCurrentTab();
 };
 
@@ -256,9 +273,7 @@ void TestListingsWindow::resultPageRunsNoScript()
     });
     BundledWindow w(srv, paipai.host());
     QVERIFY(w.started());
-    auto *item = new CategoryItem(QStringLiteral("cat"), CategoryNode {0, 0, QStringLiteral("77"), 0});
-    w.tree(Marketplace::Paipai)->addTopLevelItem(item);
-    w.dlg->listings().showCategoryListing(Marketplace::Paipai, item);
+    showPaipaiCategory(w);
     CExplorer *b = w.current();
     QVERIFY(b);
     QTRY_COMPARE_WITH_TIMEOUT(w.count(w.currentTab()->slot()), 99, 30000);
@@ -295,9 +310,7 @@ void TestListingsWindow::lateAnswerWritesNothing()
     BundledWindow w(srv, paipai.host());
     QVERIFY(w.started());
     QTRY_COMPARE_WITH_TIMEOUT(w.dlg->windowTitle(), zh(u"Quelvar网购助手"), 30000);
-    auto *item = new CategoryItem(QStringLiteral("cat"), CategoryNode {0, 0, QStringLiteral("77"), 0});
-    w.tree(Marketplace::Paipai)->addTopLevelItem(item);
-    w.dlg->listings().showCategoryListing(Marketplace::Paipai, item);
+    QTreeWidgetItem *item = showPaipaiCategory(w);
     const int slot = w.currentTab()->slot();
     QTRY_COMPARE_WITH_TIMEOUT(paipai.requestCount(), 1, 30000);
     w.tabs().CloseBrowserTab(w.tabs().strip()->currentIndex());
@@ -320,6 +333,129 @@ void TestListingsWindow::lateAnswerWritesNothing()
         QCOMPARE(w.count(slot), 0);
     } else {
         QVERIFY(!w.browser(slot));
+    }
+}
+
+void TestListingsWindow::overtakenAnswerWritesNothing()
+{
+    BundledServer srv;
+    QVERIFY2(srv.start(), qPrintable(srv.failure()));
+    // Page 2 waits at the gate; every other page answers at once with its number in the text.
+    Gate gate;
+    LoopbackServer paipai([&gate](const LoopbackServer::Request &req) {
+        const QRegularExpression pageNum(QStringLiteral("&PageNum=(\\d+)&"));
+        const QString page = pageNum.match(QString::fromLatin1(req.target)).captured(1);
+        if (page == u"2")
+            gate.wait();
+        LoopbackServer::Response r;
+        r.body
+            = TextToGbk(QStringLiteral("<list><record><text>page %1</text><imgL>x</imgL></record></list>").arg(page));
+        return r;
+    });
+    BundledWindow w(srv, paipai.host());
+    QVERIFY(w.started());
+    showPaipaiCategory(w);
+    const int slot = w.currentTab()->slot();
+    CExplorer *b = w.current();
+    QTRY_COMPARE_WITH_TIMEOUT(w.count(slot), 99, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(PageHtml(b).contains(QStringLiteral("page 1")), 30000);
+
+    // Two page turns: the answer of the first comes after that of the second.
+    QSignalSpy status(&w.dlg->listings(), &ListingActions::statusText);
+    const auto answersHandled = [&status] {
+        int n = 0;
+        for (const QList<QVariant> &args : std::as_const(status))
+            n += args.at(0).toString() == zh(u"Quelvar网购助手") ? 1 : 0;
+        return n;
+    };
+    w.click(ControlId::NextPage);
+    QTRY_COMPARE_WITH_TIMEOUT(paipai.requestCount(), 2, 30000);
+    w.click(ControlId::NextPage);
+    QCOMPARE(w.page(slot), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(answersHandled(), 1, 30000);
+    const QUrl third = b->explorerPage()->writtenUrl();
+    QTRY_VERIFY_WITH_TIMEOUT(PageHtml(b).contains(QStringLiteral("page 3")), 30000);
+
+    gate.release();
+    QTRY_COMPARE_WITH_TIMEOUT(answersHandled(), 2, 30000);
+    // The tab keeps the page its pager shows.
+    QCOMPARE(b->explorerPage()->writtenUrl(), third);
+    QCOMPARE(w.page(slot), 3);
+    QVERIFY(PageHtml(b).contains(QStringLiteral("page 3")));
+    // Nothing of the dropped answer keeps the tab busy: hidden, it is frozen as any other.
+    w.tabs().SelectBrowserTab(0);
+    QTRY_COMPARE_WITH_TIMEOUT(w.tabs().lives().stateOf(b), TabPageState::Frozen, 30000);
+}
+
+void TestListingsWindow::unreachableEndpointSaysSo()
+{
+    BundledServer srv;
+    QVERIFY2(srv.start(), qPrintable(srv.failure()));
+    // Nothing listens on port 1: every Paipai fetch is refused.
+    BundledWindow w(srv, QStringLiteral("127.0.0.1:1"));
+    QVERIFY(w.started());
+    // The Paipai categories first, so that only the listing's fetch is left to answer.
+    QVERIFY(w.showPaipai());
+    QTRY_COMPARE_WITH_TIMEOUT(w.dlg->windowTitle(), zh(u"Quelvar网购助手"), 30000);
+    showPaipaiCategory(w);
+    CExplorer *b = w.current();
+    QCOMPARE(w.dlg->windowTitle(), zh(u"正在载入数据,请稍候..."));
+    // The tab shows the page without goods, as for any answer without results; the title says
+    // that nothing could be read.
+    QTRY_COMPARE_WITH_TIMEOUT(w.dlg->windowTitle(), zh(u"数据读取失败，请重试"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(b->title(), QStringLiteral("1/4000"), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(PageHtml(b).contains(zh(u"抱歉，未找到您要搜索的商品。")), 30000);
+}
+
+void TestListingsWindow::failedListingFetchedAgainOnItsClick_data()
+{
+    QTest::addColumn<bool>("firstFails");
+    QTest::newRow("first fetch cut off") << true;
+    QTest::newRow("first fetch answered") << false;
+}
+
+void TestListingsWindow::failedListingFetchedAgainOnItsClick()
+{
+    QFETCH(bool, firstFails);
+    BundledServer srv;
+    QVERIFY2(srv.start(), qPrintable(srv.failure()));
+    // The first answer breaks off when firstFails; every later one is whole.
+    std::atomic<int> answered {0};
+    LoopbackServer paipai([&](const LoopbackServer::Request &) {
+        LoopbackServer::Response r;
+        r.body = TextToGbk(QStringLiteral("<list><record><text>found</text><imgL>x</imgL></record></list>"));
+        if (answered++ == 0 && firstFails)
+            r.mode = LoopbackServer::Response::Mode::CloseMidBody;
+        return r;
+    });
+    BundledWindow w(srv, paipai.host());
+    QVERIFY(w.started());
+    QVERIFY(w.showPaipai());
+    QTRY_COMPARE_WITH_TIMEOUT(w.dlg->windowTitle(), zh(u"Quelvar网购助手"), 30000);
+    QTreeWidgetItem *item = showPaipaiCategory(w);
+    const int slot = w.currentTab()->slot();
+    CExplorer *b = w.current();
+    const QString failed = zh(u"数据读取失败，请重试");
+    QTRY_COMPARE_WITH_TIMEOUT(w.dlg->windowTitle(), firstFails ? failed : zh(u"Quelvar网购助手"), 30000);
+
+    // Another tab, then the category's click again, which brings its tab back.
+    w.tabs().SelectBrowserTab(0);
+    w.dlg->listings().showCategoryListing(Marketplace::Paipai, item);
+    QCOMPARE(w.currentTab()->slot(), slot);
+    QCOMPARE(w.tabs().count(), 2);
+    if (firstFails) {
+        // The listing is asked for again into its own tab, and its goods show.
+        QCOMPARE(w.dlg->windowTitle(), zh(u"正在载入数据,请稍候..."));
+        QTRY_COMPARE_WITH_TIMEOUT(paipai.requestCount(), 2, 30000);
+        QVERIFY(paipai.requests().at(1).target.contains("&PageNum=1&"));
+        QTRY_COMPARE_WITH_TIMEOUT(w.dlg->windowTitle(), zh(u"Quelvar网购助手"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(PageHtml(b).contains(QStringLiteral("found")), 30000);
+    } else {
+        // A listing that came asks for nothing: the next request is the page turn after it.
+        QTRY_COMPARE_WITH_TIMEOUT(w.count(slot), 99, 30000);
+        w.click(ControlId::NextPage);
+        QTRY_COMPARE_WITH_TIMEOUT(paipai.requestCount(), 2, 30000);
+        QVERIFY(paipai.requests().at(1).target.contains("&PageNum=2&"));
     }
 }
 

@@ -112,15 +112,18 @@ void TestFetchJobs::paipaiPage()
     WorkerHub hub;
     std::unique_ptr<QByteArray> page;
     bool onHubThread = false;
+    bool fetched = false;
     hub.start([&] {
         PaipaiFetchThread(QStringLiteral("/xml?PageNum=1"), settings, pageSettings, hub,
-                          [&](std::unique_ptr<QByteArray> p) {
+                          [&](std::unique_ptr<QByteArray> p, bool read) {
                               onHubThread = QThread::currentThread() == hub.thread();
+                              fetched = read;
                               page = std::move(p);
                           });
     });
     QTRY_VERIFY(page);
     QVERIFY(onHubThread);
+    QVERIFY(fetched);
     // The page made from the answer, the same as the one made here from the same bytes.
     QCOMPARE(
         *page,
@@ -167,7 +170,7 @@ void TestFetchJobs::closingHubRunsNoCallback()
     });
     hub.start([&] {
         PaipaiFetchThread(QStringLiteral("/p"), settings, pageSettings, hub,
-                          [&](std::unique_ptr<QByteArray>) { ++calls; });
+                          [&](std::unique_ptr<QByteArray>, bool) { ++calls; });
     });
     QTRY_COMPARE(server.requestCount(), 2);
     // The shutdown aborts both transfers and joins the workers: what they would hand over is

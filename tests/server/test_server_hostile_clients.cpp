@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: Quelvar
 // The real quelvar-server against clients that mean harm: many ranges in one small request,
-// connections that trickle their headers, and a Host header naming somebody else's host. Also
-// the ordinary connection patterns the server's own accept loop must keep: kept-alive and
-// pipelined requests.
+// connections that trickle their headers or read their answers a few bytes at a time, and a Host
+// header naming somebody else's host. Also the ordinary connection patterns the server's own
+// accept loop must keep: kept-alive and pipelined requests, HEAD.
 #include "bundled_server.h"
 #include "fixture_catalogue.h"
 #include "server_test_support.h"
@@ -13,6 +13,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -20,6 +21,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -48,9 +50,12 @@ Reply get(quint16 port, const std::string &target, const httplib::Headers &heade
 class RawConnection
 {
 public:
-    explicit RawConnection(quint16 port)
+    // A `receiveBuffer` (bytes) keeps what the kernel takes for a client that does not read small.
+    explicit RawConnection(quint16 port, int receiveBuffer = 0)
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (receiveBuffer > 0)
+            ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
         sockaddr_in a {};
         a.sin_family = AF_INET;
         a.sin_port = htons(port);
@@ -85,6 +90,30 @@ public:
         char b[256];
         const ssize_t n = ::recv(m_fd, b, sizeof b, MSG_DONTWAIT);
         return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    }
+
+    // Whether the server has reset the connection, seen without reading what has arrived.
+    bool resetByServer() const
+    {
+        pollfd p {m_fd, POLLIN, 0};
+        return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLERR | POLLHUP));
+    }
+
+    // At most `size` bytes of what has arrived, waiting up to `ms` for the first; "" when nothing
+    // came, and `*ended` set once the connection has ended.
+    std::string readSome(std::size_t size, int ms, bool *ended)
+    {
+        pollfd p {m_fd, POLLIN, 0};
+        if (::poll(&p, 1, ms) <= 0)
+            return {};
+        std::string out(size, '\0');
+        const ssize_t n = ::recv(m_fd, out.data(), size, MSG_DONTWAIT);
+        if (n <= 0) {
+            *ended = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+            return {};
+        }
+        out.resize(static_cast<std::size_t>(n));
+        return out;
     }
 
     // Everything until the server closes the connection or `ms` pass.
@@ -136,6 +165,32 @@ long peakMemoryKb(qint64 pid)
     return -1;
 }
 
+// A program file of `size` bytes that no misplaced or repeated slice leaves unchanged.
+QByteArray writeProgramFile(const QString &path, int size)
+{
+    QByteArray bytes(size, '\0');
+    quint32 x = 12345;
+    for (int i = 0; i < size; ++i) {
+        x = x * 1103515245u + 12345u;
+        bytes[i] = static_cast<char>(x >> 23);
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != size)
+        return {};
+    return bytes;
+}
+
+// The value of `name` in the header block at the start of `answer`.
+std::string headerValue(const std::string &answer, const std::string &name)
+{
+    const auto end = answer.find("\r\n\r\n");
+    const auto at = answer.find("\r\n" + name + ": ");
+    if (at == std::string::npos || at > end)
+        return {};
+    const auto from = at + name.size() + 4;
+    return answer.substr(from, answer.find("\r\n", from) - from);
+}
+
 const std::string listingPath = "/taobao/tbk_items.php?sort=commissionVolume_desc&keyword=&cid=0&page_no=1&timestamp=1";
 
 } // namespace
@@ -153,6 +208,10 @@ private:
     TestBackend::Store m_fixture;
     std::unique_ptr<BundledServer> m_server; // serves a 64 KB update file
     std::unique_ptr<BundledServer> m_published; // --public-host media.example
+    // An 8 MB update file, more than the kernel buffers of both sides hold, and a short deadline:
+    // an answer must leave within 1 s plus its size at 1 MB/s.
+    QByteArray m_bigProgram;
+    std::unique_ptr<BundledServer> m_limited;
 
 private slots:
     void initTestCase()
@@ -174,6 +233,14 @@ private slots:
         m_published = std::make_unique<BundledServer>(
             m_fixture.args + QStringList {QStringLiteral("--public-host"), QStringLiteral("media.example")});
         QVERIFY2(m_published->start(), qPrintable(m_published->failure()));
+        const QString big = m_dir.filePath(QStringLiteral("qvr-big"));
+        m_bigProgram = writeProgramFile(big, 8 * 1024 * 1024);
+        QVERIFY(!m_bigProgram.isEmpty());
+        m_limited = std::make_unique<BundledServer>(
+            m_fixture.args
+            + QStringList {QStringLiteral("--update-file"), big, QStringLiteral("--send-grace"), QStringLiteral("1"),
+                           QStringLiteral("--send-min-rate"), QStringLiteral("1000000")});
+        QVERIFY2(m_limited->start(), qPrintable(m_limited->failure()));
     }
 
     void rangesAreNotServed_data()
@@ -321,6 +388,148 @@ private slots:
         QCOMPARE(get(s.primaryPort(), "/taobao/version.php").status, 200);
     }
 
+    void slowReadersHoldNoWorker()
+    {
+        // Twice as many clients as the port has workers, each asking for a 64 MB program file and
+        // taking 128 KB of it every 50 ms from the start: steady enough that no time-out per write
+        // ever fires, slow enough that the file takes each of them half a minute.
+        const QString path = m_dir.filePath(QStringLiteral("qvr-slow"));
+        QVERIFY(!writeProgramFile(path, 64 * 1024 * 1024).isEmpty());
+        BundledServer s({"--demo-size", "small", "--threads", "2", "--update-file", qPrintable(path)});
+        QVERIFY2(s.start(), qPrintable(s.failure()));
+        const long before = peakMemoryKb(s.processId());
+        QVERIFY(before > 0);
+        std::vector<std::unique_ptr<RawConnection>> slow;
+        for (int i = 0; i < 4; ++i) {
+            slow.push_back(std::make_unique<RawConnection>(s.primaryPort(), 256 * 1024));
+            QVERIFY(slow.back()->send("GET /taobao/qvr.exe HTTP/1.1\r\nHost: x\r\n\r\n"));
+        }
+        std::atomic<bool> done {false};
+        std::atomic<int> answered {0}; // began with the answer's status line
+        std::atomic<int> ended {0};
+        std::thread reader([&] {
+            std::vector<std::string> start(slow.size());
+            std::vector<bool> over(slow.size(), false);
+            while (!done) {
+                for (std::size_t i = 0; i < slow.size(); ++i) {
+                    if (over[i])
+                        continue;
+                    bool closed = false;
+                    const std::string got = slow[i]->readSome(128 * 1024, 0, &closed);
+                    if (closed) {
+                        over[i] = true;
+                        ++ended;
+                    }
+                    if (start[i].size() < 17 && !got.empty()) {
+                        start[i] += got.substr(0, 17);
+                        if (start[i].rfind("HTTP/1.1 200 OK\r\n", 0) == 0)
+                            ++answered;
+                    }
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+        const auto stopReading = qScopeGuard([&] {
+            done = true;
+            reader.join();
+        });
+        // Every one of them is being answered, and fresh clients are answered meanwhile: the
+        // listing page, and pictures from the media port.
+        QTRY_COMPARE_WITH_TIMEOUT(answered.load(), 4, 10000);
+        const Reply listing = get(s.primaryPort(), listingPath, {{"Referer", "quelvar"}});
+        const Reply version = get(s.primaryPort(), "/taobao/version.php");
+        const Reply picture = get(s.mediaPort(), "/pic/1.160x160.jpg");
+        QCOMPARE(listing.status, 200);
+        QVERIFY(listing.body.size() > 1000);
+        QCOMPARE(version.status, 200);
+        QCOMPARE(picture.status, 200);
+        QCOMPARE(ended.load(), 0); // the slow ones were still there, mid-answer
+        // Four 64 MB answers in hand, one slice of each in memory.
+        const long after = peakMemoryKb(s.processId());
+        QVERIFY2(after - before < 16 * 1024, qPrintable(QStringLiteral("peak %1 kB -> %2 kB").arg(before).arg(after)));
+        // A stop does not wait for them (they would take minutes): their downloads end where
+        // they are, and the server ends well before the test's own stop would kill it (5 s).
+        ::kill(static_cast<pid_t>(s.processId()), SIGTERM);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.isRunning(), 3000);
+    }
+
+    void answersTheClientDoesNotTakeAreCut_data()
+    {
+        QTest::addColumn<int>("chunk"); // bytes taken at a time; 0: none
+        QTest::addColumn<int>("paceMs"); // between takes
+        QTest::addColumn<int>("stopAfter"); // bytes after which it takes no more; -1: never
+        QTest::addColumn<bool>("whole");
+        // 64 KB every 5 ms: about 12 MB/s.
+        QTest::newRow("steady, above the minimum rate") << 64 * 1024 << 5 << -1 << true;
+        QTest::newRow("reads nothing") << 0 << 0 << -1 << false;
+        QTest::newRow("the first megabyte, then nothing") << 64 * 1024 << 5 << 1024 * 1024 << false;
+        QTest::newRow("4 KB every 100 ms, below the minimum rate") << 4096 << 100 << -1 << false;
+    }
+
+    void answersTheClientDoesNotTakeAreCut()
+    {
+        // The program file, and the version answer pipelined after it on the same connection.
+        QFETCH(int, chunk);
+        QFETCH(int, paceMs);
+        QFETCH(int, stopAfter);
+        QFETCH(bool, whole);
+        RawConnection c(m_limited->primaryPort(), 64 * 1024);
+        QVERIFY(c.send("GET /taobao/qvr.exe HTTP/1.1\r\nHost: x\r\n\r\n"
+                       "GET /taobao/version.php HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+        std::string got;
+        bool ended = false;
+        QDeadlineTimer limit(60000);
+        while (!ended && !limit.hasExpired()) {
+            if (chunk == 0 || (stopAfter >= 0 && got.size() >= std::size_t(stopAfter))) {
+                QTRY_VERIFY_WITH_TIMEOUT(c.resetByServer(), 30000);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(paceMs));
+            got += c.readSome(std::size_t(chunk), 1000, &ended);
+        }
+        QVERIFY(c.resetByServer() || ended);
+        const std::size_t head = got.find("\r\n\r\n") + 4;
+        if (!whole) {
+            QVERIFY(got.size() < std::size_t(m_bigProgram.size()));
+            QVERIFY(m_limited->isRunning());
+            QCOMPARE(get(m_limited->primaryPort(), "/taobao/version.php").status, 200);
+            return;
+        }
+        QVERIFY(got.rfind("HTTP/1.1 200 OK\r\n", 0) == 0);
+        QCOMPARE(headerValue(got, "Content-Length"), std::to_string(m_bigProgram.size()));
+        QVERIFY2(got.size() >= head + std::size_t(m_bigProgram.size()), qPrintable(QString::number(got.size())));
+        QVERIFY(QByteArray::fromStdString(got.substr(head, std::size_t(m_bigProgram.size()))) == m_bigProgram);
+        const std::string next = got.substr(head + std::size_t(m_bigProgram.size()));
+        QVERIFY2(next.rfind("HTTP/1.1 200 OK\r\n", 0) == 0, next.substr(0, 80).c_str());
+        QCOMPARE(headerValue(next, "Connection"), std::string("close"));
+    }
+
+    void headAnswersHaveNoBody_data()
+    {
+        QTest::addColumn<std::string>("path");
+        QTest::newRow("update file") << std::string("/taobao/qvr.exe");
+        QTest::newRow("listing page") << listingPath;
+        QTest::newRow("category answer") << std::string("/taobao/tb_itemcats.php?parent_cid=16");
+    }
+
+    void headAnswersHaveNoBody()
+    {
+        // The body's length and no body, and the next answer on the connection right after it.
+        QFETCH(std::string, path);
+        const Reply whole = get(m_server->primaryPort(), path, {{"Referer", "quelvar"}});
+        QCOMPARE(whole.status, 200);
+        RawConnection c(m_server->primaryPort());
+        QVERIFY(c.send("HEAD " + path + " HTTP/1.1\r\nHost: x\r\nReferer: quelvar\r\n\r\n"
+                       + "GET /taobao/version.php HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+        const std::string answers = c.readAll(10000);
+        QVERIFY2(answers.rfind("HTTP/1.1 200 OK\r\n", 0) == 0, answers.substr(0, 80).c_str());
+        QCOMPARE(headerValue(answers, "Content-Length"), std::to_string(whole.body.size()));
+        QCOMPARE(headerValue(answers, "Accept-Ranges"), std::string("none"));
+        const std::string next = answers.substr(answers.find("\r\n\r\n") + 4);
+        QVERIFY2(next.rfind("HTTP/1.1 200 OK\r\n", 0) == 0, next.substr(0, 80).c_str());
+        QVERIFY(next.find("Content-Type: text/plain") != std::string::npos);
+    }
+
     void theLongestWaitingGivesWay()
     {
         // More unfinished requests than a port holds waiting (256): the oldest are closed to make
@@ -378,6 +587,18 @@ private slots:
         QVERIFY(halfClosed.send("GET /taobao/version.php HTTP/1.0\r\n\r\n"));
         halfClosed.finishSending();
         QVERIFY(halfClosed.readAll(10000).rfind("HTTP/1.1 200 OK", 0) == 0);
+
+        // A client that waits for "100 Continue" before it sends its body has it at once (the
+        // answer itself comes after the body), then the answer, and the connection stays usable.
+        RawConnection asking(m_server->primaryPort());
+        QVERIFY(asking.send("POST /taobao/version.php HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n"
+                            "Expect: 100-continue\r\n\r\n"));
+        bool ended = false;
+        QCOMPARE(asking.readSome(4096, 5000, &ended), std::string("HTTP/1.1 100 Continue\r\n\r\n"));
+        QVERIFY(asking.send("hello" "GET /taobao/version.php HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+        const std::string afterBody = asking.readAll(10000);
+        QVERIFY2(afterBody.rfind("HTTP/1.1 404 ", 0) == 0, afterBody.substr(0, 80).c_str());
+        QCOMPARE(countOf(afterBody, "HTTP/1.1 200 OK"), 1);
     }
 
     void linksIgnoreTheHostHeader_data()

@@ -858,6 +858,8 @@ private slots:
                                   << QStringLiteral("not a port");
         QTest::newRow("bad version") << QStringList {QStringLiteral("--version-answer"), QStringLiteral("1.0 2")} << 2
                                      << QStringLiteral("--version-answer");
+        QTest::newRow("no send rate") << QStringList {QStringLiteral("--send-min-rate"), QStringLiteral("0")} << 2
+                                      << QStringLiteral("--send-min-rate must be");
         QTest::newRow("not a catalogue") << QStringList {QStringLiteral("--data"), QStringLiteral("%SELF%")} << 1
                                          << QStringLiteral("not a catalogue");
         QTest::newRow("file and database")

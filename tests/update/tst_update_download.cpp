@@ -38,6 +38,16 @@ QByteArray randomBytes(int size)
     return b;
 }
 
+// A program of exactly size bytes that the system runs (and that ends at once): a shell script
+// with a comment to fill it up.
+QByteArray runnableBytes(int size)
+{
+    QByteArray b("#!/bin/sh\nexit 0\n#");
+    b.append(QByteArray(size - b.size() - 1, 'x'));
+    b.append('\n');
+    return b;
+}
+
 // A file outside the program's folder for a link named temp.dat to point at: it must never change.
 struct OutsideFile
 {
@@ -193,40 +203,44 @@ void TestUpdateDownload::outcome_data()
     QTest::addColumn<QString>("startedTag"); // the program that runs afterwards; empty: none
     QTest::addColumn<bool>("tempLeft");
     QTest::addColumn<QStringList>("labels"); // exact; empty with a body: checked for progress instead
+    QTest::addColumn<QString>("end"); // with progress: the label after it (and after "下载完成！")
 
     const QString done = DownloadDoneLabel();
+    const QString rejected = UpdateRejectedLabel();
+    const QString broken = DownloadBrokenLabel();
     const QByteArray newProgram = NewProgramBytes();
     const QByteArray other = randomBytes(30000);
     const QString no;
     const QString ok = QStringLiteral("good");
 
     QTest::newRow("good signed update") << newProgram << 200 << Mode::Normal << ok << false << 0 << true
-                                        << QStringLiteral("new") << false << QStringList();
+                                        << QStringLiteral("new") << false << QStringList() << no;
+    // Signed, but nothing the system can run: the running program goes back and stays open.
     QTest::newRow("1536 bytes in one piece, not a program")
-        << randomBytes(1536) << 200 << Mode::Normal << ok << false << 0 << true << no << false
-        << QStringList {QString::fromUtf16(u"已下载 1 K"), done};
-    QTest::newRow("0 bytes, even signed")
-        << QByteArray() << 200 << Mode::Normal << ok << false << -1 << false << no << false << QStringList {done};
+        << randomBytes(1536) << 200 << Mode::Normal << ok << false << -1 << false << no << false
+        << QStringList {QString::fromUtf16(u"已下载 1 K"), done, UpdateStartFailedLabel()} << no;
+    QTest::newRow("0 bytes, even signed") << QByteArray() << 200 << Mode::Normal << ok << false << -1 << false << no
+                                          << false << QStringList {done, rejected} << no;
     QTest::newRow("404") << QByteArray("<html>gone</html>") << 404 << Mode::Normal << ok << false << -1 << false << no
-                         << false << QStringList();
+                         << false << QStringList() << no;
     QTest::newRow("500") << QByteArray("oops") << 500 << Mode::Normal << ok << false << -1 << false << no << false
-                         << QStringList();
+                         << QStringList() << no;
     QTest::newRow("302 not followed") << QByteArray() << 302 << Mode::Normal << ok << false << -1 << false << no
-                                      << false << QStringList();
+                                      << false << QStringList() << no;
     QTest::newRow("tampered byte") << other << 200 << Mode::Normal << QStringLiteral("tamper") << false << -1 << false
-                                   << no << false << QStringList();
+                                   << no << false << QStringList() << rejected;
     QTest::newRow("signed by another key") << other << 200 << Mode::Normal << QStringLiteral("other") << false << -1
-                                           << false << no << false << QStringList();
+                                           << false << no << false << QStringList() << rejected;
     QTest::newRow("no signature") << other << 200 << Mode::Normal << QStringLiteral("missing") << false << -1 << false
-                                  << no << false << QStringList();
+                                  << no << false << QStringList() << rejected;
     QTest::newRow("signature cut short") << other << 200 << Mode::Normal << QStringLiteral("short") << false << -1
-                                         << false << no << false << QStringList();
+                                         << false << no << false << QStringList() << rejected;
     QTest::newRow("del.dat left behind") << newProgram << 200 << Mode::Normal << ok << true << 0 << false
-                                         << QStringLiteral("old") << false << QStringList();
+                                         << QStringLiteral("old") << false << QStringList() << no;
     QTest::newRow("server closes mid-body")
-        << other << 200 << Mode::CloseMidBody << ok << false << -1 << false << no << true << QStringList();
+        << other << 200 << Mode::CloseMidBody << ok << false << -1 << false << no << true << QStringList() << broken;
     QTest::newRow("connection reset mid-body")
-        << other << 200 << Mode::ResetMidBody << ok << false << -1 << false << no << true << QStringList();
+        << other << 200 << Mode::ResetMidBody << ok << false << -1 << false << no << true << QStringList() << broken;
 }
 
 void TestUpdateDownload::outcome()
@@ -241,6 +255,7 @@ void TestUpdateDownload::outcome()
     QFETCH(QString, startedTag);
     QFETCH(bool, tempLeft);
     QFETCH(QStringList, labels);
+    QFETCH(QString, end);
 
     ScratchProgram dir;
     QVERIFY(dir.ok());
@@ -298,12 +313,17 @@ void TestUpdateDownload::outcome()
     if (tempLeft) // what broke off stays as far as it got, and is never installed
         QVERIFY(QFileInfo(dir.temp()).size() < srv.file.body.size());
 
-    // The label: "已下载 n K" after every piece, "下载完成！" once the body is complete.
+    // The label: "已下载 n K" after every piece, "下载完成！" once the body is complete, and then
+    // why nothing was installed.
     if (!labels.isEmpty() || body.isEmpty() || status != 200) {
         QCOMPARE(rec.labels, labels);
     } else {
         const bool complete = mode == Mode::Normal;
         QStringList progress = rec.labels;
+        if (!end.isEmpty()) {
+            QVERIFY(!progress.isEmpty());
+            QCOMPARE(progress.takeLast(), end);
+        }
         if (complete) {
             QVERIFY(!progress.isEmpty());
             QCOMPARE(progress.takeLast(), DownloadDoneLabel());
@@ -324,8 +344,9 @@ void TestUpdateDownload::outcome()
     }
 
     // What runs afterwards, and the end of the running program.
+    const bool startTried = result == 0 || labels.contains(UpdateStartFailedLabel());
     QCOMPARE(rec.closes, result == 0 ? 1 : 0);
-    QCOMPARE(rec.startedFiles, result == 0 ? QStringList {dir.program()} : QStringList());
+    QCOMPARE(rec.startedFiles, startTried ? QStringList {dir.program()} : QStringList());
     if (!startedTag.isEmpty())
         QTRY_COMPARE_WITH_TIMEOUT(dir.started(), QStringList {startedTag}, 20000);
     else
@@ -486,7 +507,8 @@ void TestUpdateDownload::sizeLimit()
     ScratchProgram dir;
     QVERIFY(dir.ok());
     UpdateOffer srv;
-    srv.file.body = randomBytes(bodySize);
+    // The one that is installed must also start, or the running program stays.
+    srv.file.body = result == 0 ? runnableBytes(bodySize) : randomBytes(bodySize);
     srv.file.mode = Mode(mode);
     srv.file.announcedLength = announced;
     srv.signature = SignUpdate(m_vendor.privatePem, srv.file.body);
@@ -498,8 +520,11 @@ void TestUpdateDownload::sizeLimit()
     QVERIFY(!QFileInfo::exists(dir.temp()));
     QCOMPARE(srv.vendor.targets().size(), result == 0 ? 2 : 1);
     QCOMPARE(!rec.labels.isEmpty(), progress);
+    // A download cut at the limit says so instead of stopping at its last "已下载".
+    if (progress && result != 0)
+        QCOMPARE(rec.labels.last(), DownloadBrokenLabel());
     for (const QString &l : std::as_const(rec.labels)) {
-        if (l != DownloadDoneLabel())
+        if (l.startsWith(QString::fromUtf16(u"已下载 ")))
             QVERIFY2(l.mid(4, l.size() - 6).toInt() <= limit / 1024, qPrintable(l));
     }
     QCOMPARE(rec.closes, result == 0 ? 1 : 0);
@@ -563,6 +588,8 @@ void TestUpdateDownload::stallingServer()
     QCOMPARE(rec.startedFiles, QStringList());
     QCOMPARE(rec.closes, 0);
     QCOMPARE(rec.labels.contains(DownloadDoneLabel()), stalls == u"signature");
+    QVERIFY(!rec.labels.isEmpty());
+    QCOMPARE(rec.labels.last(), stalls == u"signature" ? UpdateRejectedLabel() : DownloadBrokenLabel());
 }
 
 void TestUpdateDownload::hostileTempName_data()

@@ -210,7 +210,8 @@ void TestUpdateWindow::secondPressDuringDownload()
     QVERIFY(updateButton(dlg)->isEnabled());
     QTest::mouseClick(updateButton(dlg), Qt::LeftButton); // while the first download runs
     QTRY_VERIFY_WITH_TIMEOUT(!dlg.updateRunning(), 30000);
-    QCOMPARE(label(dlg), DownloadDoneLabel());
+    // Not "下载完成！", which would read as an update on its way.
+    QCOMPARE(label(dlg), UpdateRejectedLabel());
     QCOMPARE(vendor.fileRequests(), 1);
     QVERIFY(!QFileInfo::exists(dir.temp()));
     QCOMPARE(ReadAll(dir.program()), OldProgramBytes());
@@ -281,7 +282,10 @@ void TestUpdateWindow::packagedBuildOpensVendorSite()
     vendor.file.body = NewProgramBytes();
     ServerSettings settings(vendor.host(), vendor.host(), vendor.host());
     QList<QUrl> opened;
-    const SystemBrowserOpener before = SetSystemBrowserOpener([&opened](const QUrl &url) { opened << url; });
+    const SystemBrowserOpener before = SetSystemBrowserOpener([&opened](const QUrl &url) {
+        opened << url;
+        return true;
+    });
     const auto restore = qScopeGuard([before] { SetSystemBrowserOpener(before); });
     SetRunningProgramPath(dir.program());
     WorkerHub hub;
