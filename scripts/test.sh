@@ -41,8 +41,10 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo 
 cmake --build build-fuzz -j"$jobs"
 ctest --test-dir build-fuzz --output-on-failure -j"$jobs"
 
-# The worker hand-over and the fetch jobs under ThreadSanitizer.
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELVAR_TSAN=ON -DQUELVAR_BUILD_UI=OFF
+# The worker hand-over and the fetch jobs under ThreadSanitizer. The server is named: a folder
+# configured without it keeps that in its cache.
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELVAR_TSAN=ON -DQUELVAR_BUILD_UI=OFF \
+  -DQUELVAR_BUILD_SERVER=ON
 cmake --build build-tsan -j"$jobs" --target tst_worker_hub tst_http_get tst_version_check tst_fetch_jobs \
   quelvar-server test_server_http test_server_hostile_clients
 TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1" \
