@@ -91,7 +91,8 @@ void TestBrowserHost::firstTabSlotZeroWithReferer()
     QVERIFY(first->serial() != 0);
     QCOMPARE(tabs.slotTable().serial(0), first->serial());
     QTRY_VERIFY_WITH_TIMEOUT(b->title().contains(u'/'), 20000);
-    QCOMPARE(first->shownAddress(), QUrl(first->address()).toString(QUrl::FullyEncoded));
+    // The engine may tell the title before the page's address under load.
+    QTRY_COMPARE_WITH_TIMEOUT(first->shownAddress(), QUrl(first->address()).toString(QUrl::FullyEncoded), 20000);
     // The server's log: the listing of all goods arrived with the vendor Referer.
     const QString listingLine = [&] {
         for (const QString &line : srv.log().split(u'\n'))
