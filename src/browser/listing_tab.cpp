@@ -8,7 +8,11 @@
 #include "browser/tab_strip_geometry.h"
 
 #include <QProgressBar>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
 #include <QWebEngineSettings>
+
+#include <utility>
 
 namespace {
 // Main-window pixels; the browser covers the strip's page area below its row of tabs.
@@ -43,6 +47,17 @@ ListingTab::ListingTab(QWidget *host, int slot, std::uint64_t serial, const List
     // The engine's last progress is not the end of loading; its finish is.
     connect(m_view, &QWebEngineView::loadFinished, this, [this](bool) { OnProgressChange(-1, 100); });
     connect(m_view, &QWebEngineView::titleChanged, this, &ListingTab::OnTitleChange);
+    // Only the network's failures show an error page; a navigation the tab's rules cancelled or
+    // a stop ends in the engine's own domain and leaves the page as it was.
+    connect(m_view->page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
+        using Info = QWebEngineLoadingInfo;
+        if (info.status() == Info::LoadFailedStatus
+            && (info.errorDomain() == Info::ConnectionErrorDomain || info.errorDomain() == Info::HttpErrorDomain
+                || info.errorDomain() == Info::DnsErrorDomain))
+            m_failedUrl = info.url();
+        else if (info.status() == Info::LoadSucceededStatus && !info.isErrorPage())
+            m_failedUrl.clear();
+    });
     m_view->show();
     m_view->raise();
 }
@@ -77,6 +92,14 @@ void ListingTab::setShown(bool shown)
 void ListingTab::navigate(const QString &address)
 {
     m_view->navigateListing(address);
+}
+
+void ListingTab::reloadFailed()
+{
+    if (!showsLoadError())
+        return;
+    // Sent as the program's own listing request, as when the tab first asked for it.
+    m_view->navigateListing(std::exchange(m_failedUrl, QUrl()).toString(QUrl::FullyEncoded));
 }
 
 void ListingTab::loadBlank()

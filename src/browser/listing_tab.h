@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 
 #include <cstdint>
 
@@ -53,6 +54,10 @@ public:
     // The page shown stands for a fetch that failed: the tab's listing is to be asked for again.
     bool fetchFailed() const { return m_fetchFailed; }
     void setFetchFailed(bool failed) { m_fetchFailed = failed; }
+    // The browser shows the engine's error page for an address the network did not deliver (the
+    // server away, the connection cut): reloadFailed() asks for that address again.
+    bool showsLoadError() const { return !m_failedUrl.isEmpty(); }
+    void reloadFailed();
 
     PageState pageState() const { return m_state; }
     void setPage(int page) { m_state.page = page; }
@@ -85,4 +90,5 @@ private:
     PageState m_state;
     std::uint64_t m_fetches = 0;
     bool m_fetchFailed = false;
+    QUrl m_failedUrl;
 };

@@ -68,10 +68,15 @@ void ListingActions::showCategoryListing(Marketplace market, QTreeWidgetItem *it
         m_tabs.SelectBrowserTab(open);
         // A Paipai listing whose last fetch failed shows no goods: the click that brings it back
         // is the retry its title asked for.
-        if (ListingTab *tab = m_tabs.tabAt(open); tab && tab->fetchFailed()) {
+        ListingTab *tab = m_tabs.tabAt(open);
+        if (tab && tab->fetchFailed()) {
             tab->setFetchFailed(false);
             Q_EMIT statusText(loadingTitle());
             startPaipaiFetch(tab, tab->address());
+        } else if (tab && market == Marketplace::Taobao && tab->showsLoadError()) {
+            // A Taobao listing the network did not deliver shows the engine's error page; the
+            // click asks for that page again.
+            tab->reloadFailed();
         }
         return;
     }

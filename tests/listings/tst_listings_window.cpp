@@ -93,6 +93,8 @@ private Q_SLOTS:
     void unreachableEndpointSaysSo();
     void failedListingFetchedAgainOnItsClick_data();
     void failedListingFetchedAgainOnItsClick();
+    void taobaoErrorPageLoadedAgainOnItsClick_data();
+    void taobaoErrorPageLoadedAgainOnItsClick();
     void pagerShowsTheCurrentTab();
 };
 
@@ -456,6 +458,61 @@ void TestListingsWindow::failedListingFetchedAgainOnItsClick()
         w.click(ControlId::NextPage);
         QTRY_COMPARE_WITH_TIMEOUT(paipai.requestCount(), 2, 30000);
         QVERIFY(paipai.requests().at(1).target.contains("&PageNum=2&"));
+    }
+}
+
+void TestListingsWindow::taobaoErrorPageLoadedAgainOnItsClick_data()
+{
+    QTest::addColumn<bool>("serverAway");
+    QTest::newRow("server away, then back") << true;
+    QTest::newRow("listing came") << false;
+}
+
+void TestListingsWindow::taobaoErrorPageLoadedAgainOnItsClick()
+{
+    QFETCH(bool, serverAway);
+    auto srv = std::make_unique<BundledServer>();
+    QVERIFY2(srv->start(), qPrintable(srv->failure()));
+    BundledWindow w(*srv);
+    QVERIFY(w.started());
+    QTRY_COMPARE_WITH_TIMEOUT(w.dlg->windowTitle(), zh(u"Quelvar网购助手"), 30000);
+    const quint16 primary = srv->primaryPort();
+    if (serverAway)
+        srv->stop();
+    auto *item = new CategoryItem(QStringLiteral("cat"), CategoryNode {0, 0, QStringLiteral("16"), 0});
+    w.tree(Marketplace::Taobao)->addTopLevelItem(item);
+    w.dlg->listings().showCategoryListing(Marketplace::Taobao, item);
+    ListingTab *tab = w.currentTab();
+    const int slot = tab->slot();
+    CExplorer *b = w.current();
+    const QString firstPage = QStringLiteral("&cid=16&page_no=1&");
+    if (serverAway)
+        QTRY_VERIFY_WITH_TIMEOUT(tab->showsLoadError(), 30000);
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(b->title().startsWith(QStringLiteral("1/")), 30000);
+
+    if (serverAway) {
+        srv = std::make_unique<BundledServer>(
+            QStringList {QStringLiteral("--primary-port"), QString::number(primary)});
+        QVERIFY2(srv->start(), qPrintable(srv->failure()));
+    }
+    // Another tab, then the category's click again, which brings its tab back.
+    w.tabs().SelectBrowserTab(0);
+    w.dlg->listings().showCategoryListing(Marketplace::Taobao, item);
+    QCOMPARE(w.currentTab()->slot(), slot);
+    if (serverAway) {
+        // The page the network did not deliver is asked for again, as the program's own request.
+        QTRY_VERIFY_WITH_TIMEOUT(b->title().startsWith(QStringLiteral("1/")), 30000);
+        QVERIFY(!tab->showsLoadError());
+        const QStringList asked = logLines(*srv, firstPage);
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked.first().contains(QStringLiteral("quelvar")), qPrintable(asked.first()));
+    } else {
+        // A listing that came asks for nothing: the next request is the page turn after it.
+        QTRY_VERIFY_WITH_TIMEOUT(w.count(slot) != 0, 30000);
+        w.click(ControlId::NextPage);
+        QTRY_VERIFY_WITH_TIMEOUT(!logLines(*srv, QStringLiteral("&cid=16&page_no=2&")).isEmpty(), 30000);
+        QCOMPARE(logLines(*srv, firstPage).size(), 1);
     }
 }
 
