@@ -2,19 +2,18 @@
 // SPDX-FileCopyrightText: Quelvar
 #include "http_port.h"
 
-#include <arpa/inet.h>
+#include "http_streams.h"
+
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -29,39 +28,9 @@ namespace quelvar::server {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 Clock::duration durationOf(time_t sec, time_t usec)
 {
     return std::chrono::seconds(sec) + std::chrono::microseconds(usec);
-}
-
-// For poll() and epoll_wait(): milliseconds until `deadline`, rounded up, 0 once it has passed.
-int msUntil(Clock::time_point deadline)
-{
-    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
-    if (left <= 0)
-        return 0;
-    return static_cast<int>(std::min<long long>((left + 999) / 1000, 24 * 3600 * 1000));
-}
-
-bool waitFor(int fd, short events, int ms)
-{
-    pollfd p {fd, events, 0};
-    for (;;) {
-        const int n = ::poll(&p, 1, ms);
-        if (n >= 0)
-            return n > 0;
-        if (errno != EINTR)
-            return false;
-    }
-}
-
-// The blank line that ends a header block, looked for from `from` on (less the three bytes of a
-// terminator that may have begun before it).
-bool headersComplete(const std::string &bytes, std::size_t from)
-{
-    return bytes.find("\r\n\r\n", from < 3 ? 0 : from - 3) != std::string::npos;
 }
 
 void closeSocket(int fd)
@@ -79,231 +48,10 @@ void resetSocket(int fd)
     ::close(fd);
 }
 
-std::string addressText(const sockaddr_storage &ss, int *port)
-{
-    char text[INET6_ADDRSTRLEN] = "";
-    *port = -1;
-    if (ss.ss_family == AF_INET) {
-        const auto &in = reinterpret_cast<const sockaddr_in &>(ss);
-        ::inet_ntop(AF_INET, &in.sin_addr, text, sizeof text);
-        *port = ntohs(in.sin_port);
-    } else if (ss.ss_family == AF_INET6) {
-        const auto &in6 = reinterpret_cast<const sockaddr_in6 &>(ss);
-        ::inet_ntop(AF_INET6, &in6.sin6_addr, text, sizeof text);
-        *port = ntohs(in6.sin6_port);
-    }
-    return text;
-}
-
-template<class Get>
-void endpointOf(int fd, Get get, std::string &ip, int &port)
-{
-    sockaddr_storage ss {};
-    socklen_t len = sizeof ss;
-    if (get(fd, reinterpret_cast<sockaddr *>(&ss), &len) != 0) {
-        ip.clear();
-        port = -1;
-        return;
-    }
-    ip = addressText(ss, &port);
-}
-
-} // namespace
-
-// The body of an answer whose content provider makes it slice by slice (a file read from disk as
-// it is sent), taken out of the library's response: the loop asks for the next slice once the
-// client has taken the one before.
-class StreamedBody
-{
-public:
-    StreamedBody(httplib::ContentProvider provider, httplib::ContentProviderResourceReleaser releaser,
-                 std::size_t length)
-        : m_provider(std::move(provider))
-        , m_releaser(std::move(releaser))
-        , m_end(length)
-    {
-        m_sink.is_writable = [] { return true; };
-        m_sink.done = [] {};
-    }
-    ~StreamedBody()
-    {
-        if (m_releaser)
-            m_releaser(m_offset == m_end);
-    }
-    StreamedBody(const StreamedBody &) = delete;
-    StreamedBody &operator=(const StreamedBody &) = delete;
-
-    std::size_t left() const { return m_end - m_offset; }
-
-    // Appends the next slice to `out`; false when the provider failed or made nothing. Bytes past
-    // the announced length are not sent: they would be read as the start of the next answer.
-    bool next(std::string &out)
-    {
-        const std::size_t before = m_offset;
-        m_sink.write = [this, &out](const char *data, std::size_t size) {
-            const std::size_t n = std::min(size, m_end - m_offset);
-            out.append(data, n);
-            m_offset += n;
-            return true;
-        };
-        bool ok = false;
-        try {
-            ok = m_provider(m_offset, m_end - m_offset, m_sink);
-        } catch (...) {
-            ok = false;
-        }
-        return ok && m_offset > before;
-    }
-
-private:
-    httplib::ContentProvider m_provider;
-    httplib::ContentProviderResourceReleaser m_releaser;
-    httplib::DataSink m_sink;
-    std::size_t m_offset = 0;
-    std::size_t m_end;
-};
-
-namespace {
-
 // Set by the post-routing handler, in the worker that runs the request, for the worker to take.
 thread_local std::shared_ptr<StreamedBody> handedBody;
 
 } // namespace
-
-// A request's bytes: first what was read ahead, then the socket, with one deadline for the whole
-// request instead of a time-out per read. What the library writes is kept as the answer, for the
-// worker to send without waiting.
-class HttpPort::RequestStream final : public httplib::Stream
-{
-public:
-    RequestStream(int fd, std::string pending, Clock::duration readLimit)
-        : m_fd(fd)
-        , m_buffer(std::move(pending))
-        , m_readLimit(readLimit)
-    { }
-
-    void beginRequest() { m_deadline = Clock::now() + m_readLimit; }
-
-    // Takes what arrives within `ms`, without waiting for more; false when the client closed its
-    // side or the connection failed.
-    bool readAhead(int ms)
-    {
-        if (!waitFor(m_fd, POLLIN, ms))
-            return true;
-        m_buffer.erase(0, m_pos);
-        m_pos = 0;
-        char chunk[4096];
-        while (m_buffer.size() <= MaxHeaderBytes) {
-            const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, MSG_DONTWAIT);
-            if (n > 0) {
-                m_buffer.append(chunk, static_cast<std::size_t>(n));
-                continue;
-            }
-            if (n < 0 && errno == EINTR)
-                continue;
-            return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-        }
-        return true;
-    }
-    bool holdsNextHeaders() const { return headersComplete(m_buffer.substr(m_pos), 0); }
-
-    // Takes the Range fields out of the request whose header block is in the buffer, before the
-    // library reads it: it answers 416 to a Range it cannot parse, where a server that does not
-    // serve ranges ignores the field and sends the whole body.
-    void dropRangeFields()
-    {
-        std::size_t end = m_buffer.find("\r\n\r\n", m_pos);
-        if (end == std::string::npos)
-            return;
-        std::size_t line = m_buffer.find("\r\n", m_pos); // past the request line
-        while (line != std::string::npos && line < end) {
-            const std::size_t start = line + 2;
-            std::size_t next = m_buffer.find("\r\n", start);
-            // A folded continuation belongs to the field before it.
-            while (next != std::string::npos && next < end && (m_buffer[next + 2] == ' ' || m_buffer[next + 2] == '\t'))
-                next = m_buffer.find("\r\n", next + 2);
-            static const char name[] = "range:";
-            const bool isRange = m_buffer.size() >= start + sizeof name - 1
-                && std::equal(name, name + sizeof name - 1, m_buffer.begin() + static_cast<std::ptrdiff_t>(start),
-                              [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
-            if (isRange && next != std::string::npos && next <= end) {
-                m_buffer.erase(line, next - line);
-                end -= next - line;
-                continue; // `line` now ends the field before it, or the request line
-            }
-            line = next;
-        }
-    }
-    std::string takePending() { return m_buffer.substr(m_pos); }
-    std::string takeAnswer() { return std::exchange(m_answer, {}); }
-
-    bool is_readable() const override { return m_pos < m_buffer.size() || waitFor(m_fd, POLLIN, msUntil(m_deadline)); }
-    bool is_writable() const override { return true; }
-
-    ssize_t read(char *ptr, size_t size) override
-    {
-        if (m_pos == m_buffer.size()) {
-            m_buffer.clear();
-            m_pos = 0;
-            const ssize_t got = fill();
-            if (got <= 0)
-                return got;
-        }
-        const std::size_t n = std::min(size, m_buffer.size() - m_pos);
-        std::memcpy(ptr, m_buffer.data() + m_pos, n);
-        m_pos += n;
-        return static_cast<ssize_t>(n);
-    }
-
-    ssize_t write(const char *ptr, size_t size) override
-    {
-        m_answer.append(ptr, size);
-        return static_cast<ssize_t>(size);
-    }
-
-    void get_remote_ip_and_port(std::string &ip, int &port) const override
-    {
-        endpointOf(m_fd, ::getpeername, ip, port);
-    }
-    void get_local_ip_and_port(std::string &ip, int &port) const override { endpointOf(m_fd, ::getsockname, ip, port); }
-    socket_t socket() const override { return m_fd; }
-
-private:
-    ssize_t fill()
-    {
-        // What was written before a read is an interim answer the client waits for before it
-        // sends more ("100 Continue"): it goes now, as far as the socket takes it.
-        while (!m_answer.empty()) {
-            const ssize_t n = ::send(m_fd, m_answer.data(), m_answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (n > 0)
-                m_answer.erase(0, static_cast<std::size_t>(n));
-            else if (n < 0 && errno != EINTR)
-                break;
-        }
-        char chunk[4096];
-        for (;;) {
-            const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, 0);
-            if (n > 0) {
-                m_buffer.append(chunk, static_cast<std::size_t>(n));
-                return n;
-            }
-            if (n == 0)
-                return 0;
-            if (errno == EINTR)
-                continue;
-            if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(m_fd, POLLIN, msUntil(m_deadline)))
-                continue;
-            return -1;
-        }
-    }
-
-    int m_fd;
-    std::string m_buffer;
-    std::size_t m_pos = 0;
-    Clock::duration m_readLimit;
-    Clock::time_point m_deadline = Clock::now();
-    std::string m_answer;
-};
 
 HttpPort::HttpPort()
     : m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
@@ -727,7 +475,7 @@ HttpPort::Sent HttpPort::sendSome(Connection &c, std::size_t bodyBudget)
 
 void HttpPort::serveConnection(Connection c)
 {
-    RequestStream stream(c.fd, std::move(c.pending), durationOf(read_timeout_sec_, read_timeout_usec_));
+    RequestStream stream(c.fd, std::move(c.pending), durationOf(read_timeout_sec_, read_timeout_usec_), MaxHeaderBytes);
     for (;;) {
         stream.beginRequest();
         stream.dropRangeFields();

@@ -90,7 +90,6 @@ private:
         bool answering() const { return sent < out.size() || body; }
     };
     enum class Sent { All, Partly, Failed };
-    class RequestStream;
 
     bool noteBound(int fd, std::string *error);
     void serveConnection(Connection c);
