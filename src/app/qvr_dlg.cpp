@@ -20,6 +20,7 @@
 #include "listings/listing_actions.h"
 #include "net/result_turns.h"
 #include "skin/skin.h"
+#include "text/window_titles.h"
 #include "update/update_jobs.h"
 #include "update/update_paths.h"
 
@@ -47,7 +48,7 @@ CQVRDlg::CQVRDlg(ServerSettings &settings, WorkerHub &hub, QWidget *parent)
     , m_settings(settings)
     , m_hub(hub)
 {
-    setWindowTitle(QString::fromUtf16(u"Quelvar网购助手"));
+    setWindowTitle(ProductTitle());
     setFixedSize(MainWindowClientSize());
     OnInitDialog();
 }

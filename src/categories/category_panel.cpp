@@ -10,6 +10,7 @@
 #include "net/request_text.h"
 #include "net/result_turns.h"
 #include "net/worker_hub.h"
+#include "text/window_titles.h"
 
 #include <QPointer>
 #include <QSignalBlocker>
@@ -29,14 +30,6 @@ QString expandStatus()
 {
     return QString::fromUtf16(u"正在读取类目数据，请稍候...");
 } // full-width comma
-QString failureStatus()
-{
-    return QString::fromUtf16(u"数据读取失败，请重试");
-}
-QString productTitle()
-{
-    return QString::fromUtf16(u"Quelvar网购助手");
-}
 QString allGoodsText()
 {
     return QString::fromUtf16(u"所有商品");
@@ -141,7 +134,7 @@ void CategoryPanel::requestCategories(Marketplace market, QTreeWidgetItem *paren
     const CategoryNode *node = parentItem ? NodeOf(parentItem) : nullptr;
     const QString path = categoriesPath(market, node ? node->cid : QStringLiteral("0"));
     if (path.size() > kMaxRequestPath) {
-        Q_EMIT this->statusText(failureStatus());
+        Q_EMIT this->statusText(ReadFailedTitle());
         return;
     }
     m_inFlight.insert(key);
@@ -159,7 +152,7 @@ void CategoryPanel::requestCategories(Marketplace market, QTreeWidgetItem *paren
             panel->m_inFlight.remove(key);
             std::unique_ptr<CategoryAnswer> read = std::move(*held);
             if (!read || !target) {
-                Q_EMIT panel->statusText(failureStatus());
+                Q_EMIT panel->statusText(ReadFailedTitle());
                 return;
             }
             // A top level without a single category leaves the tree empty: the next click asks again.
@@ -170,7 +163,7 @@ void CategoryPanel::requestCategories(Marketplace market, QTreeWidgetItem *paren
                 if (parentItem)
                     parentItem->setExpanded(true);
                 if (panel)
-                    Q_EMIT panel->statusText(productTitle());
+                    Q_EMIT panel->statusText(ProductTitle());
             });
         });
     };

@@ -13,24 +13,15 @@
 #include "net/result_turns.h"
 #include "net/server_settings.h"
 #include "net/worker_hub.h"
+#include "text/window_titles.h"
 
 #include <QPointer>
 #include <QTreeWidgetItem>
 
 namespace {
-QString productTitle()
-{
-    return QString::fromUtf16(u"Quelvar网购助手");
-}
-
 QString loadingTitle()
 {
     return QString::fromUtf16(u"正在载入数据,请稍候...");
-}
-
-QString failureTitle()
-{
-    return QString::fromUtf16(u"数据读取失败，请重试");
 }
 } // namespace
 
@@ -184,6 +175,6 @@ void ListingActions::OnPaipaiPage(std::unique_ptr<QByteArray> page, bool fetched
         }
         held->reset();
         // The page of a failed fetch finds no goods; the title says that nothing was read.
-        Q_EMIT self->statusText(failureShown ? failureTitle() : productTitle());
+        Q_EMIT self->statusText(failureShown ? ReadFailedTitle() : ProductTitle());
     });
 }
